@@ -1,0 +1,59 @@
+// Static evaluation: material and phase, pawn structure, passed pawns, pieces
+// and patterns, king safety, small endgames, and the piece-square table.
+#pragma once
+
+#include <cstdint>
+
+#include "position.h"
+
+inline constexpr int ENDGAME_MAX_PIECES = 4;
+
+inline constexpr int32_t RANK_BONUS[8] = {0, 0, 0, 26, 77, 154, 256, 0};
+
+struct EvalInfo {
+    int32_t king_exposed[2];
+    int32_t piece_material[2];
+    int32_t phase;
+    int32_t material_opening;
+    int32_t material_endgame;
+    Bitboard passed[2];
+};
+
+// Fills the piece-square table (called once by board_tables_init).
+void eval_pst_init();
+
+// Static score of the position, side to move's view.
+int32_t eval_evaluate(const Position* position);
+
+// Material balance, phase, exposed kings and piece material from the piece counts.
+void eval_material_info(const Position* position, EvalInfo* info);
+
+// min + ((max - min) * RANK_BONUS[rank] + 128) / 256, truncating toward zero.
+int32_t eval_interpolate(int32_t min, int32_t max, int rank);
+
+// King distance between two squares.
+int32_t square_distance(Square a, Square b);
+
+// King distance from a square to the nearest corner.
+int32_t square_corner_distance(Square s);
+
+// Pawn structure; fills info->passed.
+void eval_pawns(const Position* position, EvalInfo* info, int32_t& opening, int32_t& endgame);
+
+// Fixed-square patterns (trapped and blocked bishops, rooks shut in by the king).
+void eval_patterns(const Position* position, int32_t& opening, int32_t& endgame);
+
+// Mobility, outposts, rook files, seventh rank, queen closeness.
+void eval_pieces(const Position* position, const EvalInfo* info, int32_t& opening, int32_t& endgame);
+
+// Shelter, storm and attackers of exposed kings (opening only).
+void eval_king_safety(const Position* position, const EvalInfo* info, int32_t& opening);
+
+// Shelter-and-storm penalty of a king of colour c on square s.
+int32_t eval_king_shelter(const Position* position, Square s, int c);
+
+// Passed pawns found by eval_pawns.
+void eval_passed_pawns(const Position* position, const EvalInfo* info, int32_t& opening, int32_t& endgame);
+
+// Whole score of a position with at most four pieces, side to move's view.
+int32_t eval_endgame(const Position* position);

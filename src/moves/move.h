@@ -1,0 +1,80 @@
+// Move codes, their text form, the move list, the generators, make/unmake and
+// the move-list player of the position command.
+#pragma once
+
+#include <cstdint>
+
+#include "position.h"
+
+// Move code, 16 bits:
+//
+//   15       10 9      6 5        0
+//   +----------+--------+----------+
+//   |    to    | promo  |   from   |
+//   +----------+--------+----------+
+//
+// promo is the full piece code of the promoted piece (4..11), else 0.
+// Castling is the king's two-square move; MOVE_NULL (a1a1) means no move.
+inline constexpr Move MOVE_NULL = 0;
+
+inline constexpr Move move_new(Square from, Square to, int promotion = 0) {
+    return Move(from | (promotion << 6) | (to << 10));
+}
+inline constexpr Square move_from(Move m) { return m & 63; }
+inline constexpr Square move_to(Move m) { return m >> 10; }
+inline constexpr int move_promotion(Move m) { return (m >> 6) & 15; }
+
+// Room for every pseudo-legal move of any legal position, captures and quiet
+// moves together.
+inline constexpr int MOVELIST_CAPACITY = 256;
+
+struct MoveList {
+    int32_t count;
+    int32_t sorted_to;
+    int32_t next;
+    Move moves[MOVELIST_CAPACITY];
+    int32_t scores[MOVELIST_CAPACITY];
+};
+
+// Writes the two-character name of a square and a NUL (3 bytes).
+void square_to_text(unsigned square, char* out);
+
+// Writes the 4- or 5-character long algebraic text of a move and a NUL (6 bytes).
+void move_to_text(Move m, char* out);
+
+// Prints the move text (no separator, no flush).
+void move_print(Move m);
+
+// Captures and promotions of the side to move, with their ordering scores.
+void movegen_captures(const Position* position, MoveList* list);
+
+// The other pseudo-legal moves, each scored by history[from][to].
+void movegen_quiet(const Position* position, MoveList* list, const uint32_t (*history)[64]);
+
+// Captures followed by the quiet moves in one list (scores of the quiet part unused).
+void movegen_all(const Position* position, MoveList* list);
+
+// Whether m is one of the pseudo-legal moves the generators would list here.
+bool move_is_pseudo_legal(const Position* position, Move m);
+
+// Makes m; returns 1 when legal, 0 (position unchanged) when refused.
+int move_make(Position* position, Move m);
+
+// Takes back the last made move and returns it.
+Move move_unmake(Position* position);
+
+// The side to move passes.
+void move_make_null(Position* position);
+
+// Takes the null move back.
+void move_unmake_null(Position* position);
+
+// The four castlings as indices for move_castle_path_safe.
+enum Castling : int { CASTLING_WHITE_KING = 0, CASTLING_WHITE_QUEEN = 1, CASTLING_BLACK_KING = 2, CASTLING_BLACK_QUEEN = 3 };
+
+// Whether none of the three squares the king stands on or crosses is attacked.
+int move_castle_path_safe(const Position* position, int castling);
+
+// Plays the moves of a position command; returns nullptr on success or the
+// error message (the process must stop), with the board printed first.
+void move_play_list(Position* position, const char* text);
