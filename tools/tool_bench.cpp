@@ -1,6 +1,58 @@
-// bench (not built yet).
-#include <cstdio>
+// bench [DEPTH]: a deterministic search of fixed positions to a fixed depth;
+// the total node count is the engine's search signature.
+#include <glib.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "bench_positions.h"
+#include "output.h"
+#include "search.h"
 #include "tool.h"
 
-int tool_bench(int, char**) { fprintf(stderr, "bench: not available yet\n"); return 1; }
+inline constexpr int BENCH_DEFAULT_DEPTH = 8;
+
+// Output sink that drops the info and bestmove lines of the bench searches.
+static void bench_silent(const char*, size_t) {}
+
+int tool_bench(int argc, char** argv) {
+    int depth = argc > 0 ? atoi(argv[0]) : BENCH_DEFAULT_DEPTH;
+    if (depth < 1 || depth > 40) {
+        fprintf(stderr, "bench: depth must be 1..40\n");
+        return 1;
+    }
+    Position* position = position_new();
+    HashTable* table = hash_new(16);
+    search_set_multipv(1);
+    output_sink = bench_silent;
+    uint64_t total = 0;
+    GTimer* clock = g_timer_new();
+    for (int i = 0; i < BENCH_POSITION_COUNT; ++i) {
+        if (const char* error = position_set_fen(position, BENCH_POSITIONS[i])) {
+            fprintf(stderr, "bench: position %d: %s", i + 1, error);
+            return 1;
+        }
+        // A fresh table for every position.
+        hash_resize(table, 16);
+        search_limits_reset();
+        search_limits_set_depth(uint32_t(depth));
+        search_stop.store(0);
+        RootMoveList root;
+        GTimer* timer = g_timer_new();
+        search_run(position, table, &root, timer);
+        g_timer_destroy(timer);
+        uint64_t nodes = search_nodes.load();
+        total += nodes;
+        char best[6] = "0000";
+        if (root.count) move_to_text(root.moves[0].move, best);
+        printf("position %2d: %10llu nodes  bestmove %s\n", i + 1, (unsigned long long)nodes, best);
+    }
+    double seconds = g_timer_elapsed(clock, nullptr);
+    g_timer_destroy(clock);
+    printf("%llu nodes %llu nps\n", (unsigned long long)total,
+           (unsigned long long)(seconds > 0 ? double(total) / seconds : 0));
+    output_sink = output_to_stdout;
+    hash_free(table);
+    position_free(position);
+    return 0;
+}

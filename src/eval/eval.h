@@ -10,6 +10,12 @@ inline constexpr int ENDGAME_MAX_PIECES = 4;
 
 inline constexpr int32_t RANK_BONUS[8] = {0, 0, 0, 26, 77, 154, 256, 0};
 
+// Opening bonus of a knight per own pawn defending its square, by colour and square.
+extern const int32_t OUTPOST_BONUS[2][64];
+
+// Share (out of 256) of the attackers' weight a king pays, by number of attackers.
+extern const int32_t KING_ATTACK_WEIGHT[16];
+
 struct EvalInfo {
     int32_t king_exposed[2];
     int32_t piece_material[2];
@@ -22,8 +28,37 @@ struct EvalInfo {
 // Fills the piece-square table (called once by board_tables_init).
 void eval_pst_init();
 
+// One term of the evaluation, White minus Black.
+struct EvalPair {
+    int32_t opening;
+    int32_t endgame;
+};
+
+// Every term of one evaluation, as the diagnostic tool prints them.
+struct EvalTerms {
+    int32_t small_endgame;  // 1 when the small-endgame rules gave the score (no term below is filled)
+    EvalPair material;
+    EvalPair pst;
+    EvalPair pawns;
+    EvalPair side_to_move;
+    EvalPair patterns;
+    EvalPair pieces;
+    int32_t king_safety;  // opening only
+    EvalPair passed_pawns;
+    EvalPair total;       // sum of the terms above
+    int32_t phase;
+    int32_t blend;        // total blended by phase, White's view
+    int32_t score;        // final score, side to move's view
+};
+
 // Static score of the position, side to move's view.
 int32_t eval_evaluate(const Position* position);
+
+// The same score, with every term written to *terms.
+int32_t eval_evaluate_terms(const Position* position, EvalTerms* terms);
+
+// ((256 - phase) * opening + phase * endgame) / 256, truncating toward zero.
+int32_t eval_blend(int32_t opening, int32_t endgame, int32_t phase);
 
 // Material balance, phase, exposed kings and piece material from the piece counts.
 void eval_material_info(const Position* position, EvalInfo* info);

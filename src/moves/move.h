@@ -48,7 +48,8 @@ void move_print(Move m);
 // Captures and promotions of the side to move, with their ordering scores.
 void movegen_captures(const Position* position, MoveList* list);
 
-// The other pseudo-legal moves, each scored by history[from][to].
+// The other pseudo-legal moves, each scored by history[from][to] (0 when
+// history is nullptr).
 void movegen_quiet(const Position* position, MoveList* list, const uint32_t (*history)[64]);
 
 // Captures followed by the quiet moves in one list (scores of the quiet part unused).
@@ -75,6 +76,6 @@ enum Castling : int { CASTLING_WHITE_KING = 0, CASTLING_WHITE_QUEEN = 1, CASTLIN
 // Whether none of the three squares the king stands on or crosses is attacked.
 int move_castle_path_safe(const Position* position, int castling);
 
-// Plays the moves of a position command; returns nullptr on success or the
-// error message (the process must stop), with the board printed first.
+// Plays the moves of a position command; a move that cannot be played stops
+// the process with its message, the board printed first.
 void move_play_list(Position* position, const char* text);

@@ -1,0 +1,115 @@
+// King safety, opening only: pawn shelter and storm on the king's file and
+// the files beside it, and the number and weight of pieces bearing on it.
+#include "eval.h"
+#include "eval_masks.h"
+
+const int32_t KING_ATTACK_WEIGHT[16] = {0, 0, 128, 192, 224, 240, 248, 252, 254, 255, 256, 256, 256, 256, 256, 256};
+
+// A missing shelter pawn costs 36; one d ranks short of promotion costs 36 - d * d.
+static constexpr int32_t SHELTER_MISSING = 36;
+// A king with its full pawn cover still pays this much.
+static constexpr int32_t SHELTER_MINIMUM = 11;
+// An enemy pawn 3, 4 or 5 ranks up the board from its side costs 10, 30, 60.
+static constexpr int32_t STORM[8] = {0, 0, 0, 10, 30, 60, 0, 0};
+// Each piece bearing on the king counts with this weight, scaled by KING_ATTACK_WEIGHT.
+static constexpr int32_t ATTACK_KNIGHT = 1, ATTACK_BISHOP = 1, ATTACK_ROOK = 2, ATTACK_QUEEN = 4;
+static constexpr int32_t ATTACK_UNIT = 20;
+
+// Shelter penalty of file x for a king of colour c on relative rank k.
+static int32_t king_shelter_file(const Position* position, int c, int x, int k) {
+    Bitboard cover = position->pawns[c] & FILE_MASK[x] & ~ranks_behind(c, k);
+    if (!cover) return SHELTER_MISSING;
+    // The nearest cover pawn: the lowest for White, the highest for Black.
+    int r = c == WHITE ? square_rank(bitboard_first(cover)) : 7 - square_rank(bitboard_last(cover));
+    int d = 7 - r;
+    return SHELTER_MISSING - d * d;
+}
+
+// Storm penalty of file x for a king of colour c: the enemy pawn furthest up the file from its side.
+static int32_t king_storm_file(const Position* position, int c, int x) {
+    Bitboard storm = position->pawns[c ^ 1] & FILE_MASK[x];
+    if (!storm) return 0;
+    int q = c == WHITE ? 7 - square_rank(bitboard_first(storm)) : square_rank(bitboard_last(storm));
+    return STORM[q];
+}
+
+// Shelter and storm penalty of a king of colour c standing on s.
+int32_t eval_king_shelter(const Position* position, Square s, int c) {
+    int f = square_file(s), k = relative_rank(c, s);
+    int32_t penalty = 2 * king_shelter_file(position, c, f, k);
+    if (f > 0) penalty += king_shelter_file(position, c, f - 1, k);
+    if (f < 7) penalty += king_shelter_file(position, c, f + 1, k);
+    if (penalty == 0) penalty = SHELTER_MINIMUM;
+    penalty += king_storm_file(position, c, f);
+    if (f > 0) penalty += king_storm_file(position, c, f - 1);
+    if (f < 7) penalty += king_storm_file(position, c, f + 1);
+    return penalty;
+}
+
+// Shelter of the king of colour c, averaged with the best square it may still castle to.
+static int32_t king_shelter_score(const Position* position, int c, Square king) {
+    int32_t here = eval_king_shelter(position, king, c);
+    int32_t best = here;
+    int king_side = c == WHITE ? CASTLE_WHITE_KING : CASTLE_BLACK_KING;
+    int queen_side = c == WHITE ? CASTLE_WHITE_QUEEN : CASTLE_BLACK_QUEEN;
+    if (position->castling & king_side) {
+        int32_t castled = eval_king_shelter(position, c == WHITE ? G1 : G8, c);
+        if (castled < best) best = castled;
+    }
+    if (position->castling & queen_side) {
+        int32_t castled = eval_king_shelter(position, c == WHITE ? B1 : B8, c);
+        if (castled < best) best = castled;
+    }
+    return (here + best) / 2;
+}
+
+// Penalty of the king of colour c on square king for the enemy pieces bearing on it: a
+// piece counts when its empty-board lines reach a square next to the king and its
+// real attacks reach the king's zone.
+static int32_t king_attack_score(const Position* position, int c, Square king) {
+    int opp = c ^ 1;
+    Bitboard near = KING_ATTACKS[king], zone = KING_ZONE[king];
+    int count = 0;
+    int32_t weight = 0;
+    for (Bitboard b = position->knights[opp]; b;) {
+        Square s = bitboard_pop_first(b);
+        bool hits = KNIGHT_ATTACKS[s] & near;
+        count += hits;
+        weight += ATTACK_KNIGHT * hits;
+    }
+    for (Bitboard b = position->bishops[opp]; b;) {
+        Square s = bitboard_pop_first(b);
+        if ((BISHOP_RAYS[s] & near) && (attacks_bishop(position, s) & zone)) {
+            count += 1;
+            weight += ATTACK_BISHOP;
+        }
+    }
+    for (Bitboard b = position->rooks[opp]; b;) {
+        Square s = bitboard_pop_first(b);
+        if ((ROOK_RAYS[s] & near) && (attacks_rook(position, s) & zone)) {
+            count += 1;
+            weight += ATTACK_ROOK;
+        }
+    }
+    for (Bitboard b = position->queens[opp]; b;) {
+        Square s = bitboard_pop_first(b);
+        if ((QUEEN_RAYS[s] & near) && (attacks_queen(position, s) & zone)) {
+            count += 1;
+            weight += ATTACK_QUEEN;
+        }
+    }
+    // A legal side has at most 15 pieces besides its king; more only from a made-up board.
+    if (count > 15) count = 15;
+    return weight * ATTACK_UNIT * KING_ATTACK_WEIGHT[count] / 256;
+}
+
+// Adds White's king-safety penalties minus Black's to the opening score.
+void eval_king_safety(const Position* position, const EvalInfo* info, int32_t& opening) {
+    int32_t score[2] = {0, 0};
+    for (int c = WHITE; c <= BLACK; ++c) {
+        if (!info->king_exposed[c]) continue;
+        Square king = bitboard_first(position->kings[c]);
+        score[c] = -king_shelter_score(position, c, king) - king_attack_score(position, c, king);
+    }
+    opening += score[WHITE] - score[BLACK];
+}

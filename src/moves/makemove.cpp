@@ -1,0 +1,386 @@
+// Making and taking back moves and null moves, with the legality test of the
+// mover's king and the check flag of the side that comes to move.
+#include "move.h"
+
+namespace {
+
+// The three rotated-occupancy bits of each square.
+struct RotatedBits {
+    Bitboard file;
+    Bitboard diagonal;
+    Bitboard antidiagonal;
+};
+
+// Builds the rotated bits of every square from the mapping tables.
+constexpr auto build_rotated_bits() {
+    struct Table {
+        RotatedBits bits[64];
+    } table{};
+    for (int s = 0; s < 64; ++s)
+        table.bits[s] = {square_bit(ROTATE_FILE.value[s]), square_bit(ROTATE_DIAGONAL.value[s]),
+                         square_bit(ROTATE_ANTIDIAGONAL.value[s])};
+    return table;
+}
+constexpr auto ROTATED_BITS = build_rotated_bits();
+
+// Castling rights kept when a move leaves or reaches a square: the corners
+// hold the rook rights, e1 and e8 the king's. A right is only present while
+// its king and rook stand on their squares, so masking every move's origin
+// and destination clears exactly what the rook, king and capture rules clear.
+constexpr auto build_castling_keep() {
+    struct Table {
+        int keep[64];
+    } table{};
+    for (int s = 0; s < 64; ++s) table.keep[s] = 15;
+    table.keep[A1] = 15 & ~CASTLE_WHITE_QUEEN;
+    table.keep[H1] = 15 & ~CASTLE_WHITE_KING;
+    table.keep[E1] = 15 & ~(CASTLE_WHITE_KING | CASTLE_WHITE_QUEEN);
+    table.keep[A8] = 15 & ~CASTLE_BLACK_QUEEN;
+    table.keep[H8] = 15 & ~CASTLE_BLACK_KING;
+    table.keep[E8] = 15 & ~(CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN);
+    return table;
+}
+constexpr auto CASTLING_KEEP = build_castling_keep();
+
+// The king's and the rook's squares of each castling, and the three squares
+// that must not be attacked.
+struct CastlingSquares {
+    Square king_from, king_to, rook_from, rook_to;
+    Square tested[3];
+};
+constexpr CastlingSquares CASTLINGS[4] = {
+    {E1, G1, H1, F1, {E1, F1, G1}},
+    {E1, C1, A1, D1, {C1, D1, E1}},
+    {E8, G8, H8, F8, {E8, F8, G8}},
+    {E8, C8, A8, D8, {C8, D8, E8}},
+};
+
+// Puts c on the empty square s (with or without its key term).
+template <bool KEY>
+inline void add_piece(Position* position, int c, Square s) {
+    const Bitboard bit = square_bit(s);
+    const RotatedBits& r = ROTATED_BITS.bits[s];
+    position->pieces[c & 1] ^= bit;
+    position->pieces[c] ^= bit;
+    position->empty ^= bit;
+    position->occupied_by_file ^= r.file;
+    position->occupied_by_diagonal ^= r.diagonal;
+    position->occupied_by_antidiagonal ^= r.antidiagonal;
+    if constexpr (KEY) position->key ^= PIECE_KEYS[c][s];
+    position->board[s] = c;
+    position->material[c & 1] += PIECE_VALUE[c];
+    position->piece_count[c & 1] += 1;
+    position->pst_opening += PST[c][s].opening;
+    position->pst_endgame += PST[c][s].endgame;
+}
+
+// Takes c off the square s (with or without its key term).
+template <bool KEY>
+inline void remove_piece(Position* position, int c, Square s) {
+    const Bitboard bit = square_bit(s);
+    const RotatedBits& r = ROTATED_BITS.bits[s];
+    position->pieces[c & 1] ^= bit;
+    position->pieces[c] ^= bit;
+    position->empty ^= bit;
+    position->occupied_by_file ^= r.file;
+    position->occupied_by_diagonal ^= r.diagonal;
+    position->occupied_by_antidiagonal ^= r.antidiagonal;
+    if constexpr (KEY) position->key ^= PIECE_KEYS[c][s];
+    position->board[s] = NO_PIECE;
+    position->material[c & 1] -= PIECE_VALUE[c];
+    position->piece_count[c & 1] -= 1;
+    position->pst_opening -= PST[c][s].opening;
+    position->pst_endgame -= PST[c][s].endgame;
+}
+
+// Moves c from `from` to the empty square `to` (with or without its key terms).
+template <bool KEY>
+inline void move_piece(Position* position, int c, Square from, Square to) {
+    const Bitboard bits = square_bit(from) | square_bit(to);
+    const RotatedBits& a = ROTATED_BITS.bits[from];
+    const RotatedBits& b = ROTATED_BITS.bits[to];
+    position->pieces[c & 1] ^= bits;
+    position->pieces[c] ^= bits;
+    position->empty ^= bits;
+    position->occupied_by_file ^= a.file | b.file;
+    position->occupied_by_diagonal ^= a.diagonal | b.diagonal;
+    position->occupied_by_antidiagonal ^= a.antidiagonal | b.antidiagonal;
+    if constexpr (KEY) position->key ^= PIECE_KEYS[c][from] ^ PIECE_KEYS[c][to];
+    position->board[from] = NO_PIECE;
+    position->board[to] = c;
+    position->pst_opening += PST[c][to].opening - PST[c][from].opening;
+    position->pst_endgame += PST[c][to].endgame - PST[c][from].endgame;
+}
+
+// Replaces piece `was` on s by piece `now` of the same colour.
+template <bool KEY>
+inline void replace_piece(Position* position, int was, int now, Square s) {
+    const Bitboard bit = square_bit(s);
+    position->pieces[was] ^= bit;
+    position->pieces[now] ^= bit;
+    if constexpr (KEY) position->key ^= PIECE_KEYS[was][s] ^ PIECE_KEYS[now][s];
+    position->board[s] = now;
+    position->material[now & 1] += PIECE_VALUE[now] - PIECE_VALUE[was];
+    position->pst_opening += PST[now][s].opening - PST[was][s].opening;
+    position->pst_endgame += PST[now][s].endgame - PST[was][s].endgame;
+}
+
+// Moves p from `from` to `to` and takes the piece c standing on `to` (0 for
+// none) off, as one pass over every set, the mailbox and the sums: the
+// placement change every plain move shares. With `UNDO` it takes that change
+// back. Key terms are left to the caller.
+template <bool UNDO>
+[[gnu::always_inline]] inline void shift_pieces(Position* position, int p, int c, Square from, Square to) {
+    const Bitboard from_bit = square_bit(from), to_bit = square_bit(to);
+    const RotatedBits& a = ROTATED_BITS.bits[from];
+    const RotatedBits& b = ROTATED_BITS.bits[to];
+    const int sign = UNDO ? -1 : 1;
+    position->pieces[p] ^= from_bit | to_bit;
+    position->pieces[p & 1] ^= from_bit | to_bit;
+    position->board[from] = UNDO ? p : NO_PIECE;
+    position->board[to] = UNDO ? c : p;
+    position->pst_opening += sign * (PST[p][to].opening - PST[p][from].opening);
+    position->pst_endgame += sign * (PST[p][to].endgame - PST[p][from].endgame);
+    if (c) {
+        // `to` stays occupied: only the origin changes the occupancies.
+        position->pieces[c] ^= to_bit;
+        position->pieces[c & 1] ^= to_bit;
+        position->empty ^= from_bit;
+        position->occupied_by_file ^= a.file;
+        position->occupied_by_diagonal ^= a.diagonal;
+        position->occupied_by_antidiagonal ^= a.antidiagonal;
+        position->material[c & 1] -= sign * PIECE_VALUE[c];
+        position->piece_count[c & 1] -= sign;
+        position->pst_opening -= sign * PST[c][to].opening;
+        position->pst_endgame -= sign * PST[c][to].endgame;
+    } else {
+        position->empty ^= from_bit | to_bit;
+        position->occupied_by_file ^= a.file | b.file;
+        position->occupied_by_diagonal ^= a.diagonal | b.diagonal;
+        position->occupied_by_antidiagonal ^= a.antidiagonal | b.antidiagonal;
+    }
+}
+
+// Whether a slider of colour `by` attacks k along a line through one of the
+// `touched` squares. A line is looked up only when such a slider stands on it.
+[[gnu::always_inline]] inline bool lines_attacked(const Position* position, Square k, int by, Bitboard touched) {
+    const Bitboard rook_rays = ROOK_RAYS[k] & touched ? ROOK_RAYS[k] : 0;
+    const Bitboard bishop_rays = BISHOP_RAYS[k] & touched ? BISHOP_RAYS[k] : 0;
+    const Bitboard rooks = (position->rooks[by] | position->queens[by]) & rook_rays;
+    const Bitboard bishops = (position->bishops[by] | position->queens[by]) & bishop_rays;
+    if (rooks && (attacks_rook(position, k) & rooks)) return true;
+    return bishops && (attacks_bishop(position, k) & bishops);
+}
+
+// Whether a knight or pawn of colour `by` attacks k.
+[[gnu::always_inline]] inline bool leapers_attack(const Position* position, Square k, int by) {
+    return (KNIGHT_ATTACKS[k] & position->knights[by]) || (PAWN_ATTACKS[by ^ 1][k] & position->pawns[by]);
+}
+
+// Whether the king of the side that has just moved stands attacked. Unless
+// that king moved, was in check or a piece left the board beside the moved
+// one, only a line through the vacated origin can have opened onto it.
+[[gnu::always_inline]] inline bool mover_king_attacked(const Position* position, Square from, bool full_test) {
+    const int by = position->side;
+    const Square k = bitboard_first(position->kings[by ^ 1]);
+    if (!full_test) return lines_attacked(position, k, by, square_bit(from));
+    return lines_attacked(position, k, by, ~Bitboard(0)) || leapers_attack(position, k, by) ||
+           (KING_ATTACKS[k] & position->kings[by]);
+}
+
+// Whether the side now to move is in check. Its king was not attacked
+// before the move, so only a knight or pawn, or a line through the origin or
+// the destination, can attack it now (any line after castling or en passant).
+[[gnu::always_inline]] inline bool side_in_check(const Position* position, Square from, Square to, bool full_test) {
+    const int side = position->side, by = side ^ 1;
+    const Square k = bitboard_first(position->kings[side]);
+    const Bitboard touched = full_test ? ~Bitboard(0) : square_bit(from) | square_bit(to);
+    return leapers_attack(position, k, by) || lines_attacked(position, k, by, touched);
+}
+
+// Saves the state a move cannot restore by itself into the history at ply i.
+[[gnu::always_inline]] inline void save_history(Position* position, int i, int captured) {
+    position->captured_history[i] = captured;
+    position->castling_history[i] = position->castling;
+    position->ep_history[i] = position->ep_square;
+    position->check_history[i] = position->in_check;
+    position->key_history[i] = position->key;
+}
+
+// Copies the saved state of ply i back.
+[[gnu::always_inline]] inline void restore_history(Position* position, int i) {
+    position->castling = position->castling_history[i];
+    position->key = position->key_history[i];
+    position->ep_square = position->ep_history[i];
+    position->in_check = position->check_history[i];
+}
+
+// Whether m, moving p and landing on c, is a promotion, an en-passant
+// capture or a castling.
+[[gnu::always_inline]] inline bool move_is_special(Move m, int p, int c) {
+    const int d = move_to(m) - move_from(m);
+    return move_promotion(m) || ((p >> 1) == PAWN && (d & 1) && !c) || ((p >> 1) == KING && (d == 2 || d == -2));
+}
+
+// Makes a promotion, an en-passant capture or a castling; 1 when legal.
+[[gnu::noinline]] int make_special(Position* position, Move m) {
+    const Square from = move_from(m), to = move_to(m);
+    const int p = position->board[from];
+    const int c = position->board[to];
+    const int us = position->side;
+    const int i = position->ply;
+    const int d = to - from;
+    const int promotion = move_promotion(m);
+    const bool en_passant = !promotion && (p >> 1) == PAWN;
+    const bool castle = (p >> 1) == KING;
+
+    // The squares a castling king stands on and crosses are tested on the
+    // board before the move: the king and rook squares do not shield them.
+    if (castle && !move_castle_path_safe(position, 2 * us + (d < 0))) return 0;
+
+    save_history(position, i, c);
+    position->key ^= uint64_t(position->ep_square) ^ SIDE_KEY;
+    position->ep_square = 0;
+    if (c) remove_piece<true>(position, c, to);
+    move_piece<true>(position, p, from, to);
+    position->castling &= CASTLING_KEEP.keep[from] & CASTLING_KEEP.keep[to];
+    position->fifty[i + 1] = castle ? position->fifty[i] + 1 : 0;
+    if (promotion) {
+        replace_piece<true>(position, p, promotion, to);
+    } else if (en_passant) {
+        remove_piece<true>(position, p ^ 1, us == WHITE ? to - 8 : to + 8);
+    } else {
+        const CastlingSquares& cs = CASTLINGS[2 * us + (d < 0)];
+        move_piece<true>(position, WHITE_ROOK + us, cs.rook_from, cs.rook_to);
+    }
+    position->side = us ^ 1;
+    position->xside = us;
+    position->ply = i + 1;
+    position->move_history[i] = m;
+
+    if (mover_king_attacked(position, from, position->in_check || castle || en_passant)) {
+        move_unmake(position);
+        return 0;
+    }
+    position->in_check = side_in_check(position, from, to, !promotion);
+    return 1;
+}
+
+// Takes back a promotion, an en-passant capture or a castling made at ply i.
+[[gnu::noinline]] void unmake_special(Position* position, Move m, int i) {
+    const Square from = move_from(m), to = move_to(m);
+    const int c = position->captured_history[i];
+    const int q = position->board[to];
+    const int us = q & 1;
+    if (move_promotion(m)) {
+        remove_piece<false>(position, q, to);
+        add_piece<false>(position, WHITE_PAWN + us, from);
+    } else {
+        move_piece<false>(position, q, to, from);
+    }
+    if (c) {
+        add_piece<false>(position, c, to);
+    } else if ((q >> 1) == PAWN) {
+        add_piece<false>(position, q ^ 1, us == WHITE ? to - 8 : to + 8);
+    } else if ((q >> 1) == KING) {
+        const CastlingSquares& cs = CASTLINGS[2 * us + (to < from)];
+        move_piece<false>(position, WHITE_ROOK + us, cs.rook_to, cs.rook_from);
+    }
+}
+
+}  // namespace
+
+int move_castle_path_safe(const Position* position, int castling) {
+    const CastlingSquares& c = CASTLINGS[castling];
+    const int by = (castling >> 1) ^ 1;
+    Bitboard knights = 0, pawns = 0, kings = 0;
+    for (Square s : c.tested) {
+        if (lines_attacked(position, s, by, ~Bitboard(0))) return 0;
+        knights |= KNIGHT_ATTACKS[s];
+        pawns |= PAWN_ATTACKS[by ^ 1][s];
+        kings |= KING_ATTACKS[s];
+    }
+    return !((knights & position->knights[by]) | (pawns & position->pawns[by]) | (kings & position->kings[by]));
+}
+
+int move_make(Position* position, Move m) {
+    const Square from = move_from(m), to = move_to(m);
+    const int p = position->board[from];
+    const int c = position->board[to];
+    if (move_is_special(m, p, c)) [[unlikely]]
+        return make_special(position, m);
+
+    const int us = position->side;
+    const int i = position->ply;
+    const bool pawn = (p >> 1) == PAWN;
+    save_history(position, i, c);
+
+    shift_pieces<false>(position, p, c, from, to);
+    position->castling &= CASTLING_KEEP.keep[from] & CASTLING_KEEP.keep[to];
+    position->fifty[i + 1] = pawn || c ? 0 : position->fifty[i] + 1;
+
+    // The old en-passant target lapses; a double push sets a new one.
+    const Square ep = pawn && (from ^ to) == 16 ? (from + to) >> 1 : 0;
+    position->key ^= uint64_t(position->ep_square) ^ uint64_t(ep) ^ SIDE_KEY ^ PIECE_KEYS[p][from] ^
+                     PIECE_KEYS[p][to] ^ (PIECE_KEYS[c][to] & (uint64_t(0) - uint64_t(c != 0)));
+    position->ep_square = ep;
+    position->side = us ^ 1;
+    position->xside = us;
+    position->ply = i + 1;
+    position->move_history[i] = m;
+
+    // A king move or a check evasion may leave the king attacked along any
+    // line; otherwise only the origin's line can have opened.
+    if (mover_king_attacked(position, from, position->in_check || (p >> 1) == KING)) {
+        move_unmake(position);
+        return 0;
+    }
+    position->in_check = side_in_check(position, from, to, false);
+    return 1;
+}
+
+Move move_unmake(Position* position) {
+    const int us = position->xside;
+    const int i = position->ply - 1;
+    const Move m = position->move_history[i];
+    const Square from = move_from(m), to = move_to(m);
+    const int c = position->captured_history[i];
+    const int q = position->board[to];
+
+    if (move_is_special(m, q, c)) [[unlikely]] {
+        unmake_special(position, m, i);
+    } else {
+        shift_pieces<true>(position, q, c, from, to);
+    }
+    position->side = us;
+    position->xside = us ^ 1;
+    position->ply = i;
+    restore_history(position, i);
+    return m;
+}
+
+void move_make_null(Position* position) {
+    const int i = position->ply;
+    position->key_history[i] = position->key;
+    position->side ^= 1;
+    position->xside ^= 1;
+    position->ply = i + 1;
+    position->key ^= uint64_t(position->ep_square);
+    position->ep_history[i] = position->ep_square;
+    position->ep_square = 0;
+    position->move_history[i] = MOVE_NULL;
+    position->castling_history[i] = position->castling;
+    position->key ^= SIDE_KEY;
+    // The new ply starts a fresh half-move count: no repetition is looked
+    // for across a null move.
+    position->fifty[i + 1] = 0;
+}
+
+void move_unmake_null(Position* position) {
+    const int i = --position->ply;
+    position->side ^= 1;
+    position->xside ^= 1;
+    position->ep_square = position->ep_history[i];
+    position->castling = position->castling_history[i];
+    position->key = position->key_history[i];
+}

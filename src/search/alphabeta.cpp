@@ -1,0 +1,178 @@
+// The alpha-beta search below the root.
+#include "eval.h"
+#include "search.h"
+
+uint32_t search_history[64][64];
+HashTable* search_table = nullptr;
+
+void search_history_clear() {
+    for (auto& row : search_history)
+        for (auto& counter : row) counter = 0;
+}
+
+int search_repetition_count(const Position* position) { return position_repetition_count(position); }
+
+void search_history_reward(Move m, int depth) {
+    uint32_t bonus = depth >= 31 ? SEARCH_HISTORY_MAX : depth <= 0 ? 1u : 1u << depth;
+    uint32_t& counter = search_history[move_from(m)][move_to(m)];
+    counter = counter > SEARCH_HISTORY_MAX - bonus ? SEARCH_HISTORY_MAX : counter + bonus;
+}
+
+// Stores a node result unless the search has been told to stop.
+static inline void search_store(const Position* position, int depth, int score, int bound, Move move) {
+    hash_store(search_table, position->key, depth, score, bound, move, search_stop.load(std::memory_order_relaxed));
+}
+
+int search_alpha_beta(Position* position, int alpha, int beta, int depth, int null_allowed, unsigned ply) {
+    // 1. Count the node and poll the stop test.
+    search_count_node();
+    if (search_should_stop()) return -SEARCH_MATE;
+    // The history always keeps room for the deepest line; this never fires in play.
+    if (position->ply >= POSITION_MAX_PLY - 8) return eval_evaluate(position);
+
+    // 2. Draws by repetition (two earlier occurrences) and by the fifty-move rule.
+    int repetitions = search_repetition_count(position);
+    int fifty = position->fifty[position->ply];
+    if (repetitions == 2 || fifty == 100) {
+        search_store(position, depth, 0, HASH_EXACT, MOVE_NULL);
+        return 0;
+    }
+
+    // 3. Hash probe: a usable entry gives the hash move and may end the node.
+    Move hash_move = MOVE_NULL;
+    Move best_move = MOVE_NULL;
+    if (repetitions == 0 && fifty <= 79) {
+        if (const HashEntry* entry = hash_probe(search_table, position->key)) {
+            if (entry->move != MOVE_NULL && move_is_pseudo_legal(position, entry->move)) hash_move = entry->move;
+            if (entry->depth >= depth) {
+                int score = entry->score;
+                if (entry->bound == HASH_EXACT) return score;
+                if (entry->bound == HASH_LOWER) {
+                    if (score > alpha) {
+                        alpha = score;
+                        best_move = hash_move;
+                    }
+                    if (score >= beta) return score;
+                } else {
+                    if (score < beta) beta = score;
+                    if (score <= alpha) return score;
+                }
+            }
+        }
+    }
+
+    // 4. Check extension.
+    const int in_check = position->in_check;
+    if (in_check) depth++;
+
+    // 5. Leaf: resolve the captures.
+    if (depth <= 0) return search_quiescence(position, alpha, beta, ply + 1);
+
+    // 6. Null move: pass, and cut off when a reduced search still fails high.
+    if (null_allowed && depth > 2 && !in_check && position->piece_count[WHITE] > 3 &&
+        position->piece_count[BLACK] > 3) {
+        int reduced = depth <= 6 ? depth - 3 : depth - 4;
+        move_make_null(position);
+        int v = -search_alpha_beta(position, -beta, -beta + 1, reduced, 0, ply + 1);
+        move_unmake_null(position);
+        if (v >= beta) {
+            search_store(position, depth, v, HASH_LOWER, MOVE_NULL);
+            return v;
+        }
+    }
+
+    // 7. Internal iterative deepening finds a hash move where there is none.
+    if (hash_move == MOVE_NULL && depth > 3 && depth / 2 >= hash_slot_depth(search_table, position->key)) {
+        search_alpha_beta(position, alpha, beta, depth / 2, 0, ply + 1);
+        const HashEntry* entry = hash_probe(search_table, position->key);
+        if (entry && entry->move != MOVE_NULL && move_is_pseudo_legal(position, entry->move)) hash_move = entry->move;
+    }
+
+    // 8. The hash move first.
+    int legal_moves = 0;
+    if (hash_move != MOVE_NULL && move_make(position, hash_move)) {
+        legal_moves = 1;
+        int v = -search_alpha_beta(position, -beta, -alpha, depth - 1, 1, ply + 1);
+        move_unmake(position);
+        if (v > alpha) {
+            if (v >= beta) {
+                search_store(position, depth, v, HASH_LOWER, hash_move);
+                return v;
+            }
+            alpha = v;
+            best_move = hash_move;
+        }
+    }
+
+    // 9. Futility: near the leaves, far below alpha, only checks and captures
+    // that bring the balance within the margin are searched.
+    int futility_margin = 0;
+    if (depth <= 3 && !in_check) {
+        int balance = position->material[position->side] - position->material[position->xside];
+        if (depth == 3 && alpha >= balance + 900) {
+            depth = 2;
+            futility_margin = 500;
+        } else if (depth >= 2) {
+            if (alpha >= balance + 500) futility_margin = 500;
+            else if (alpha >= balance + 200) futility_margin = 200;
+        } else if (alpha >= balance + 200) {
+            futility_margin = 200;
+        }
+    }
+
+    // 10. Captures and promotions by decreasing score.
+    MoveList list;
+    movegen_captures(position, &list);
+    while (search_next_move(position, &list)) {
+        legal_moves = 1;
+        if (futility_margin && !position->in_check &&
+            position->material[position->xside] - position->material[position->side] + futility_margin <= alpha) {
+            move_unmake(position);
+            continue;
+        }
+        int v = -search_alpha_beta(position, -beta, -alpha, depth - 1, 1, ply + 1);
+        Move m = move_unmake(position);
+        if (v > alpha) {
+            if (v >= beta) {
+                search_store(position, depth, v, HASH_LOWER, m);
+                return v;
+            }
+            alpha = v;
+            best_move = m;
+        }
+    }
+
+    // 11. Quiet moves by decreasing history; a cut-off earns 2^depth.
+    movegen_quiet(position, &list, search_history);
+    while (search_next_move(position, &list)) {
+        legal_moves = 1;
+        if (futility_margin && !position->in_check) {
+            move_unmake(position);
+            continue;
+        }
+        int v = -search_alpha_beta(position, -beta, -alpha, depth - 1, 1, ply + 1);
+        Move m = move_unmake(position);
+        if (v > alpha) {
+            if (v >= beta) {
+                search_history_reward(m, depth);
+                search_store(position, depth, v, HASH_LOWER, m);
+                return v;
+            }
+            alpha = v;
+            best_move = m;
+        }
+    }
+
+    // 12. Mate, stalemate, or the result of the moves.
+    if (!legal_moves) {
+        int score = in_check ? -SEARCH_MATE : 0;
+        search_store(position, depth, score, HASH_EXACT, MOVE_NULL);
+        return score;
+    }
+    if (best_move == MOVE_NULL) {
+        search_store(position, depth, alpha, HASH_UPPER, MOVE_NULL);
+        return alpha;
+    }
+    search_store(position, depth, alpha, HASH_EXACT, best_move);
+    return alpha;
+}

@@ -1,0 +1,96 @@
+// The transposition table.
+#include "hash.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "fatal.h"
+
+// Allocates a zero-filled slot array of size_mib MiB into the table.
+static void hash_allocate(HashTable* table, int size_mib) {
+    uint64_t slots = uint64_t(size_mib) * 65536;
+    table->entries = static_cast<HashEntry*>(calloc(slots, sizeof(HashEntry)));
+    if (!table->entries) fatal_error("Can not allocate %d MiB for the hash table!\n", size_mib);
+    table->size = uint32_t(slots);
+    table->free_slots = table->size;
+    table->generation = 0;
+}
+
+HashTable* hash_new(int size_mib) {
+    HashTable* table = static_cast<HashTable*>(calloc(1, sizeof(HashTable)));
+    hash_allocate(table, size_mib);
+    return table;
+}
+
+void hash_resize(HashTable* table, int size_mib) {
+    free(table->entries);
+    table->entries = nullptr;
+    hash_allocate(table, size_mib);
+}
+
+void hash_free(HashTable* table) {
+    free(table->entries);
+    free(table);
+}
+
+void hash_clear(HashTable* table) {
+    table->free_slots = table->size;
+    if (++table->generation != 0) return;
+    // The generation count wrapped: clear every depth for real so that no
+    // slot written 65536 clears ago reads as current.
+    for (uint64_t i = 0; i < table->size; ++i) {
+        table->entries[i].depth = 0;
+        table->entries[i].generation = 0;
+    }
+}
+
+// The slot a key maps to.
+static inline HashEntry* hash_slot(const HashTable* table, uint64_t key) { return &table->entries[key % table->size]; }
+
+// Depth of a slot, 0 when it belongs to an older generation.
+static inline int hash_entry_depth(const HashTable* table, const HashEntry* entry) {
+    return entry->generation == table->generation ? entry->depth : 0;
+}
+
+HashEntry* hash_probe(HashTable* table, uint64_t key) {
+    HashEntry* entry = hash_slot(table, key);
+    if (entry->key != key) return nullptr;
+    if (entry->generation != table->generation) {
+        entry->depth = 0;
+        entry->generation = table->generation;
+    }
+    return entry;
+}
+
+int hash_slot_depth(const HashTable* table, uint64_t key) { return hash_entry_depth(table, hash_slot(table, key)); }
+
+void hash_store(HashTable* table, uint64_t key, int depth, int score, int bound, Move move, int skip) {
+    if (skip) return;
+    HashEntry* entry = hash_slot(table, key);
+    int old_depth = hash_entry_depth(table, entry);
+    if (old_depth > depth) return;
+    if (old_depth == 0 && table->free_slots > 0) table->free_slots--;
+    entry->key = key;
+    entry->depth = int8_t(depth);
+    entry->bound = uint8_t(bound);
+    entry->score = int16_t(score);
+    entry->move = move;
+    entry->generation = table->generation;
+}
+
+uint32_t hash_full_permille(const HashTable* table) {
+    return uint32_t(uint64_t(1000) * (table->size - table->free_slots) / table->size);
+}
+
+void hash_get_pv(HashTable* table, Position* position, Move* pv) {
+    int made = 0;
+    while (made < 10) {
+        const HashEntry* entry = hash_probe(table, position->key);
+        if (!entry || entry->move == MOVE_NULL) break;
+        Move m = entry->move;
+        if (!move_is_pseudo_legal(position, m) || !move_make(position, m)) break;
+        pv[made++] = m;
+    }
+    pv[made] = MOVE_NULL;
+    for (int i = 0; i < made; ++i) move_unmake(position);
+}

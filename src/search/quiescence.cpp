@@ -1,0 +1,56 @@
+// Quiescence search and the move picker.
+#include "eval.h"
+#include "search.h"
+
+uint32_t search_seldepth = 0;
+
+int search_next_move(Position* position, MoveList* list) {
+    while (list->next < list->count) {
+        // One bubbling pass brings the best remaining score to `next`; equal
+        // scores keep their generation order.
+        if (list->sorted_to <= list->next) {
+            for (int j = list->count - 1; j > list->next; --j) {
+                if (list->scores[j - 1] < list->scores[j]) {
+                    Move m = list->moves[j];
+                    list->moves[j] = list->moves[j - 1];
+                    list->moves[j - 1] = m;
+                    int32_t s = list->scores[j];
+                    list->scores[j] = list->scores[j - 1];
+                    list->scores[j - 1] = s;
+                    list->sorted_to = j - 1;
+                }
+            }
+        }
+        Move m = list->moves[list->next++];
+        if (move_make(position, m)) return 1;
+    }
+    return 0;
+}
+
+int search_quiescence(Position* position, int alpha, int beta, unsigned ply) {
+    // 1-2. Count the node and poll the stop test.
+    search_count_node();
+    if (search_should_stop()) return -SEARCH_MATE;
+    // 3. Selective depth.
+    if (ply > search_seldepth) search_seldepth = ply;
+    // 4-5. Stand pat.
+    int stand_pat = eval_evaluate(position);
+    if (stand_pat > alpha) {
+        if (stand_pat >= beta) return stand_pat;
+        alpha = stand_pat;
+    }
+    if (position->ply >= POSITION_MAX_PLY - 8) return alpha;
+    // 6-7. Every legal capture and promotion.
+    MoveList list;
+    movegen_captures(position, &list);
+    while (search_next_move(position, &list)) {
+        int score = -search_quiescence(position, -beta, -alpha, ply + 1);
+        move_unmake(position);
+        if (score > alpha) {
+            if (score >= beta) return score;
+            alpha = score;
+        }
+    }
+    // 8.
+    return alpha;
+}

@@ -1,0 +1,45 @@
+// Search control state and the three stop tests.
+#include "control.h"
+
+std::atomic<int32_t> search_stop{0};
+std::atomic<uint64_t> search_nodes{0};
+std::atomic<uint32_t> search_iteration_depth{0};
+std::atomic<uint32_t> search_depth_limit{0};
+std::atomic<uint64_t> search_node_limit{0};
+std::atomic<SearchStopTest> search_stop_test{search_stop_test_flag};
+
+void search_limits_reset() {
+    search_nodes.store(0, std::memory_order_relaxed);
+    search_iteration_depth.store(0, std::memory_order_relaxed);
+    search_node_limit.store(0, std::memory_order_relaxed);
+    search_depth_limit.store(0, std::memory_order_relaxed);
+    search_stop_test.store(search_stop_test_flag, std::memory_order_relaxed);
+}
+
+void search_limits_set_depth(uint32_t depth) {
+    search_depth_limit.store(depth, std::memory_order_relaxed);
+    search_stop_test.store(search_stop_test_depth, std::memory_order_relaxed);
+}
+
+void search_limits_set_nodes(uint64_t nodes) {
+    search_node_limit.store(nodes, std::memory_order_relaxed);
+    search_stop_test.store(search_stop_test_nodes, std::memory_order_relaxed);
+}
+
+int search_stop_test_flag() { return search_stop.load(std::memory_order_relaxed); }
+
+int search_stop_test_depth() {
+    if (search_stop.load(std::memory_order_relaxed) == 0 &&
+        search_iteration_depth.load(std::memory_order_relaxed) <= search_depth_limit.load(std::memory_order_relaxed))
+        return 0;
+    search_stop.store(1, std::memory_order_relaxed);
+    return 1;
+}
+
+int search_stop_test_nodes() {
+    if (search_stop.load(std::memory_order_relaxed) == 0 &&
+        search_nodes.load(std::memory_order_relaxed) <= search_node_limit.load(std::memory_order_relaxed))
+        return 0;
+    search_stop.store(1, std::memory_order_relaxed);
+    return 1;
+}

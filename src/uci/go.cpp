@@ -1,0 +1,114 @@
+// The go command: search limits, the time budget and the one-shot timer.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fatal.h"
+#include "search.h"
+#include "uci.h"
+
+// Source id of the armed timer, 0 when none; only the main thread arms and
+// removes it (the search thread hands its cancel to the main loop).
+static guint uci_timer_source = 0;
+
+// Reads an integer after `keyword` at p (spaces allowed between); false when
+// there is no number there.
+static bool uci_read_number(const char* p, int64_t* value) {
+    while (*p == ' ' || *p == '\t') ++p;
+    char* end = nullptr;
+    long long v = strtoll(p, &end, 10);
+    if (end == p) return false;
+    *value = v;
+    return true;
+}
+
+// The value after the first occurrence of keyword in text, or fallback.
+static int64_t uci_clock_value(const char* text, const char* keyword, int64_t fallback) {
+    const char* p = strstr(text, keyword);
+    int64_t value = fallback;
+    if (p && !uci_read_number(p + strlen(keyword), &value)) value = fallback;
+    return value;
+}
+
+// scale(p): 0.6 p up to 10000 ms, 1.2 p above, truncated.
+static int64_t uci_scale(int64_t p) { return p <= 10000 ? p * 6 / 10 : p * 12 / 10; }
+
+uint32_t uci_time_budget(int side, const SearchLimits* limits) {
+    int64_t wtime = limits->wtime > 0 ? limits->wtime : 0;
+    int64_t btime = limits->btime > 0 ? limits->btime : 0;
+    int64_t winc = limits->winc > 0 ? limits->winc : 0;
+    int64_t binc = limits->binc > 0 ? limits->binc : 0;
+    int64_t n = limits->movestogo > 0 ? limits->movestogo : 1;
+    int64_t budget;
+    if (n == 1) {
+        budget = (side == WHITE ? wtime : btime) * 8 / 10;
+    } else {
+        int64_t w = wtime + winc * (n - 1);
+        int64_t b = btime + binc * (n - 1);
+        int64_t x = uci_scale((w + (w - b) / 2) / n);
+        if (x >= wtime || x < 100) x = wtime / 2;
+        budget = x;
+        if (side == BLACK) {
+            int64_t y = uci_scale((b + (b - w - x) / 2) / n);
+            if (y >= btime || y < 100) y = btime / 2;
+            budget = y;
+        }
+    }
+    if (budget < 0) budget = 0;
+    return budget > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(budget);
+}
+
+void uci_timer_start(uint32_t milliseconds) {
+    if (uci_timer_source != 0) fatal_error("Timer is alredy in use!\n");
+    uci_timer_source = g_timeout_add(milliseconds, uci_on_timer, nullptr);
+}
+
+void uci_timer_cancel() {
+    if (uci_timer_source == 0) return;
+    if (!g_source_remove(uci_timer_source)) fatal_error("Can not remove timer source!\n");
+    uci_timer_source = 0;
+}
+
+gboolean uci_on_timer(gpointer) {
+    // Returning false destroys this source; forget its id first.
+    uci_timer_source = 0;
+    uci_search_stop();
+    return FALSE;
+}
+
+void uci_cmd_go(const char* text) {
+    // 1-4. Reset the limits; every search is limited to 40 iterations.
+    search_limits_reset();
+    SearchLimits limits{0, 0, 0, 0, 40};
+    std::string word;
+    const char* p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+    const char* start = p;
+    while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
+    word.assign(start, size_t(p - start));
+    search_limits_set_depth(SEARCH_DEFAULT_DEPTH);
+
+    // 5. The first word selects the kind of search.
+    int64_t value = 0;
+    const char* first = word.c_str();
+    if (!g_ascii_strcasecmp(first, "depth")) {
+        if (uci_read_number(p, &value) && value >= 0) search_limits_set_depth(uint32_t(value > 127 ? 127 : value));
+    } else if (!g_ascii_strcasecmp(first, "movetime")) {
+        if (uci_read_number(p, &value))
+            uci_timer_start(value < 0 ? 0 : value > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(value));
+    } else if (!g_ascii_strcasecmp(first, "infinite") || !g_ascii_strcasecmp(first, "mate")) {
+        // Runs until stop or until iteration 40 is complete.
+    } else if (!g_ascii_strcasecmp(first, "nodes")) {
+        if (uci_read_number(p, &value) && value >= 0) search_limits_set_nodes(uint64_t(value));
+    } else {
+        limits.wtime = uci_clock_value(text, "wtime", 0);
+        limits.btime = uci_clock_value(text, "btime", 0);
+        limits.winc = uci_clock_value(text, "winc", 0);
+        limits.binc = uci_clock_value(text, "binc", 0);
+        limits.movestogo = uci_clock_value(text, "movestogo", 40);
+        uci_timer_start(uci_time_budget(uci_position->side, &limits));
+    }
+
+    // 6. Start the search thread.
+    uci_search_start(uci_position, uci_hash_table);
+}

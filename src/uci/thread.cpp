@@ -1,0 +1,139 @@
+// The search thread: start, stop and join, and the thread body that ends
+// with the bestmove line.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "fatal.h"
+#include "output.h"
+#include "search.h"
+#include "uci.h"
+
+// Handle of the search thread, null when there is none to join (main thread only).
+static GThread* uci_search_thread = nullptr;
+// The copy of the position the running search works on, so that the main
+// thread's position stays as it was when the search started.
+static Position* uci_search_position = nullptr;
+// Number of the latest search; the end-of-search message carries it.
+static guint uci_search_serial = 0;
+
+// Main loop callback run after a search ended by itself: disarms its timer and
+// joins its thread, unless a newer search has replaced it meanwhile.
+static gboolean uci_on_search_end(gpointer data) {
+    if (GPOINTER_TO_UINT(data) == uci_search_serial && uci_search_thread) {
+        uci_timer_cancel();
+        g_thread_join(uci_search_thread);
+        uci_search_thread = nullptr;
+    }
+    return FALSE;
+}
+
+// Body of the search thread: prepare, deepen, report bestmove.
+static gpointer uci_search_thread_main(gpointer data) {
+    Position* position = uci_search_position;
+    // 1-8. Timer, then the whole search.
+    GTimer* timer = g_timer_new();
+    RootMoveList root;
+    search_run(position, search_table, &root, timer);
+    // 9. Hand the timer cancel to the main loop; release the GLib timer.
+    g_idle_add(uci_on_search_end, data);
+    g_timer_destroy(timer);
+    // 10. The best move (the null move when there is no legal move).
+    char text[6] = "0000";
+    if (root.count > 0) move_to_text(root.moves[0].move, text);
+    output_printf("bestmove %s\n", text);
+    return nullptr;
+}
+
+bool uci_search_running() { return uci_search_thread != nullptr; }
+
+void uci_search_start(Position* position, HashTable* table) {
+    // 1-2. The table of the search; join a thread that ended by itself.
+    search_table = table;
+    if (uci_search_thread) {
+        g_thread_join(uci_search_thread);
+        uci_search_thread = nullptr;
+    }
+    // A search would capture a king here and lose its invariants.
+    if (position_mover_king_attacked(position))
+        fatal_error("Illegal position: the side not to move is in check!\n");
+    // 3-4. Clear the flag and start the thread on a copy of the position.
+    if (!uci_search_position) uci_search_position = position_new();
+    position_copy(uci_search_position, position);
+    search_stop.store(0, std::memory_order_relaxed);
+    ++uci_search_serial;
+    GError* error = nullptr;
+    uci_search_thread = g_thread_try_new("search", uci_search_thread_main, GUINT_TO_POINTER(uci_search_serial), &error);
+    if (!uci_search_thread) fatal_error("Can not start the search thread: %s\n", error ? error->message : "unknown");
+}
+
+void uci_search_stop() {
+    search_stop.store(1, std::memory_order_relaxed);
+    if (uci_search_thread) {
+        g_thread_join(uci_search_thread);
+        uci_search_thread = nullptr;
+    }
+}
+
+void uci_init_state() {
+    uci_position = position_new();
+    uci_hash_table = hash_new(64);
+    search_table = uci_hash_table;
+}
+
+void uci_release_state() {
+    uci_timer_cancel();
+    uci_search_stop();
+    position_free(uci_position);
+    uci_position = nullptr;
+    if (uci_search_position) position_free(uci_search_position);
+    uci_search_position = nullptr;
+    hash_free(uci_hash_table);
+    uci_hash_table = nullptr;
+    search_table = nullptr;
+}
+
+void uci_quit() {
+    uci_release_state();
+    if (uci_channel) {
+        g_io_channel_shutdown(uci_channel, TRUE, nullptr);
+        g_io_channel_unref(uci_channel);
+        uci_channel = nullptr;
+    }
+    if (uci_main_loop) {
+        g_main_loop_quit(uci_main_loop);
+        g_main_loop_unref(uci_main_loop);
+        uci_main_loop = nullptr;
+    }
+}
+
+// Opens /dev/null on any of the three standard descriptors that is closed, so
+// that no descriptor opened later (the main loop's wake-up descriptor) takes
+// its number and gets read as commands or written as replies.
+static void uci_open_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) continue;
+        int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
+}
+
+void uci_start() {
+    // A closed standard input then reads as the end of input.
+    uci_open_standard_streams();
+    // 1-3. Tables, the position and the table.
+    board_tables_init();
+    fatal_install_log_handler();
+    uci_init_state();
+    // 4-6. The main loop and the command reader on standard input.
+    uci_main_loop = g_main_loop_new(nullptr, FALSE);
+    uci_channel = g_io_channel_unix_new(0);
+    if (!uci_channel) fatal_error("Cannot create new uci GIOChannel!\n");
+    g_io_channel_set_encoding(uci_channel, nullptr, nullptr);
+    if (!g_io_add_watch(uci_channel, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), uci_on_input, nullptr))
+        fatal_error("Cannot add watch on GIOChannel!\n");
+    // 7-8. GLib threads need no initialisation; run until quit or end of input.
+    g_main_loop_run(uci_main_loop);
+}

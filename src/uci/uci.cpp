@@ -1,0 +1,155 @@
+// The command reader: one line per callback, the command table, the identity,
+// the options and the position command.
+#include "uci.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fatal.h"
+#include "move.h"
+#include "output.h"
+#include "search.h"
+
+Position* uci_position = nullptr;
+HashTable* uci_hash_table = nullptr;
+GMainLoop* uci_main_loop = nullptr;
+GIOChannel* uci_channel = nullptr;
+
+const EngineOption engine_options[UCI_OPTION_COUNT] = {
+    {64, 1, 4096, "Hash", uci_option_hash},
+    {1, 1, SEARCH_MAX_MULTIPV, "MultiPV", uci_option_multipv},
+};
+
+// Whether c separates words.
+static bool uci_is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Reads the next whitespace-separated word of text into word (empty at the
+// end) and returns the position right after it.
+static const char* uci_next_word(const char* text, std::string& word) {
+    while (uci_is_space(*text)) ++text;
+    const char* start = text;
+    while (*text && !uci_is_space(*text)) ++text;
+    word.assign(start, size_t(text - start));
+    return text;
+}
+
+void uci_option_hash(int32_t value) { hash_resize(uci_hash_table, value); }
+
+void uci_option_multipv(int32_t value) { search_set_multipv(value); }
+
+void uci_print_identity() {
+    char buffer[512];
+    int n = snprintf(buffer, sizeof buffer, "id name Vantroc %0.2f\nid author Quessary\n", UCI_VERSION);
+    for (const EngineOption& option : engine_options)
+        n += snprintf(buffer + n, sizeof buffer - size_t(n), "option name %s type spin default %i min %i max %i\n",
+                      option.name, option.default_value, option.min, option.max);
+    n += snprintf(buffer + n, sizeof buffer - size_t(n), "uciok\n");
+    output_write(buffer, size_t(n));
+}
+
+void uci_cmd_position(const char* text) {
+    std::string word;
+    const char* rest = uci_next_word(text, word);
+    if (!g_ascii_strcasecmp(word.c_str(), "startpos")) {
+        position_set_start(uci_position);
+        rest = uci_next_word(rest, word);
+        if (!g_ascii_strcasecmp(word.c_str(), "moves")) move_play_list(uci_position, rest);
+    } else if (!g_ascii_strcasecmp(word.c_str(), "fen")) {
+        if (const char* error = position_set_fen(uci_position, rest)) {
+            position_set_start(uci_position);
+            fatal_error("%s", error);
+        }
+        if (const char* moves = strstr(rest, "moves")) move_play_list(uci_position, moves + 5);
+    }
+}
+
+void uci_cmd_setoption(const char* text) {
+    std::string word;
+    const char* rest = uci_next_word(text, word);
+    if (g_ascii_strcasecmp(word.c_str(), "name")) fatal_error("Wrong uci command!\n");
+    // The name is the words between "name" and "value", joined by single spaces.
+    std::string name;
+    bool has_value = false;
+    for (;;) {
+        rest = uci_next_word(rest, word);
+        if (word.empty()) break;
+        if (!g_ascii_strcasecmp(word.c_str(), "value")) {
+            has_value = true;
+            break;
+        }
+        if (!name.empty()) name += ' ';
+        name += word;
+    }
+    const EngineOption* option = nullptr;
+    for (const EngineOption& row : engine_options)
+        if (!g_ascii_strcasecmp(row.name, name.c_str())) option = &row;
+    if (!option || !has_value) return;
+    uci_next_word(rest, word);
+    char* end = nullptr;
+    errno = 0;
+    long long value = strtoll(word.c_str(), &end, 10);
+    if (word.empty() || *end) return;  // not a number: ignored like an unknown option
+    if (errno == ERANGE || value < option->min || value > option->max)
+        fatal_error("Wrong option value (%s:%lld)\n", option->name, value);
+    option->on_change(int32_t(value));
+}
+
+// Ends any running search as stop does and disarms its timer.
+static void uci_search_halt() {
+    uci_timer_cancel();
+    uci_search_stop();
+}
+
+bool uci_dispatch_line(const char* line) {
+    std::string command;
+    const char* rest = uci_next_word(line, command);
+    if (command.empty()) return true;  // an empty or blank line has no command
+    const char* name = command.c_str();
+    if (!g_ascii_strcasecmp(name, "stop")) {
+        uci_search_halt();
+    } else if (!g_ascii_strcasecmp(name, "go")) {
+        uci_search_halt();
+        uci_cmd_go(rest);
+    } else if (!g_ascii_strcasecmp(name, "position")) {
+        uci_search_halt();
+        uci_cmd_position(rest);
+    } else if (!g_ascii_strcasecmp(name, "uci")) {
+        uci_print_identity();
+    } else if (!g_ascii_strcasecmp(name, "setoption")) {
+        uci_search_halt();
+        uci_cmd_setoption(rest);
+    } else if (!g_ascii_strcasecmp(name, "ucinewgame")) {
+        uci_search_halt();
+    } else if (!g_ascii_strcasecmp(name, "isready")) {
+        output_write("readyok\n", 8);
+    } else if (!g_ascii_strcasecmp(name, "debug")) {
+        // The search works on its own copy, so this is the position it started from.
+        std::string dump = position_dump(uci_position);
+        output_write(dump.data(), dump.size());
+    } else if (!g_ascii_strcasecmp(name, "quit")) {
+        uci_quit();
+        return false;
+    } else {
+        std::string reply = "Wrong uci command:" + command + "\n";
+        output_write(reply.data(), reply.size());
+    }
+    return true;
+}
+
+gboolean uci_on_input(GIOChannel* channel, GIOCondition, gpointer) {
+    gchar* line = nullptr;
+    gsize length = 0;
+    GIOStatus status = g_io_channel_read_line(channel, &line, &length, nullptr, nullptr);
+    if (status == G_IO_STATUS_AGAIN) return TRUE;
+    if (status != G_IO_STATUS_NORMAL || !line) {
+        // End of input (or a channel that can no longer be read) ends the engine as quit does.
+        g_free(line);
+        uci_quit();
+        return FALSE;
+    }
+    bool keep = uci_dispatch_line(line);
+    g_free(line);
+    return keep;
+}

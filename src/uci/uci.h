@@ -1,0 +1,92 @@
+// The UCI front end: start-up and the main loop, the command reader, the
+// options, the go limits and time control, and the search thread.
+#pragma once
+
+#include <glib.h>
+
+#include <cstdint>
+
+#include "hash.h"
+#include "position.h"
+
+inline constexpr double UCI_VERSION = 1.1;
+
+struct EngineOption {
+    int32_t default_value;
+    int32_t min;
+    int32_t max;
+    const char* name;
+    void (*on_change)(int32_t value);
+};
+
+inline constexpr int UCI_OPTION_COUNT = 2;
+extern const EngineOption engine_options[UCI_OPTION_COUNT];
+
+// The clock values of one go command, in milliseconds.
+struct SearchLimits {
+    int64_t wtime;
+    int64_t btime;
+    int64_t winc;
+    int64_t binc;
+    int64_t movestogo;
+};
+
+extern Position* uci_position;
+extern HashTable* uci_hash_table;
+extern GMainLoop* uci_main_loop;
+extern GIOChannel* uci_channel;
+
+// Builds the tables, the position and the table, runs the main loop until quit.
+void uci_start();
+
+// Creates the engine's state without the loop (tests and fuzzing drive commands directly).
+void uci_init_state();
+
+// Stops any search and releases the position and the table.
+void uci_release_state();
+
+// The quit command: stops any search, releases everything and ends the loop.
+void uci_quit();
+
+// Watch callback: reads one line from the channel and carries it out.
+gboolean uci_on_input(GIOChannel* channel, GIOCondition condition, gpointer data);
+
+// Carries out one command line; returns false after quit.
+bool uci_dispatch_line(const char* line);
+
+// The reply to uci.
+void uci_print_identity();
+
+// The position command (text after the command word).
+void uci_cmd_position(const char* text);
+
+// The setoption command (text after the command word).
+void uci_cmd_setoption(const char* text);
+
+// The go command (text after the command word).
+void uci_cmd_go(const char* text);
+
+// Milliseconds to think for the side to move under the clock values.
+uint32_t uci_time_budget(int side, const SearchLimits* limits);
+
+// Arms the one-shot time-control timer.
+void uci_timer_start(uint32_t milliseconds);
+
+// Disarms the time-control timer if armed (main thread only).
+void uci_timer_cancel();
+
+// Timer expiry: stops the search.
+gboolean uci_on_timer(gpointer data);
+
+// Option change handlers.
+void uci_option_hash(int32_t value);
+void uci_option_multipv(int32_t value);
+
+// Starts the search of the position on a thread of its own.
+void uci_search_start(Position* position, HashTable* table);
+
+// Raises the stop flag and waits for the search thread (its bestmove is out when this returns).
+void uci_search_stop();
+
+// Whether a search thread exists that has not been joined.
+bool uci_search_running();

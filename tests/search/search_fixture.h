@@ -1,0 +1,63 @@
+// Shared helpers of the search tests: run a search on a FEN and capture its output.
+#pragma once
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "output.h"
+#include "search.h"
+
+// Collects everything the engine writes while a test runs.
+inline std::string& search_test_output() {
+    static std::string captured;
+    return captured;
+}
+
+// Output sink that appends to the captured text.
+inline void search_test_sink(const char* data, size_t length) { search_test_output().append(data, length); }
+
+// Splits captured output into lines.
+inline std::vector<std::string> search_test_lines() {
+    std::vector<std::string> lines;
+    const std::string& text = search_test_output();
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// A position, a table and captured output for one search test.
+struct SearchFixture : testing::Test {
+    Position* position = position_new();
+    HashTable* table = hash_new(4);
+    RootMoveList root{};
+
+    SearchFixture() {
+        search_test_output().clear();
+        output_sink = search_test_sink;
+        search_set_multipv(1);
+    }
+    ~SearchFixture() override {
+        output_sink = output_to_stdout;
+        search_set_multipv(1);
+        hash_free(table);
+        position_free(position);
+    }
+
+    // Sets the position from FEN text (the test fails on a bad FEN).
+    void set(const char* fen) { ASSERT_EQ(position_set_fen(position, fen), nullptr) << fen; }
+
+    // Runs a whole search to the given depth, as the search thread does.
+    void search(int depth, int multipv = 1) {
+        search_set_multipv(multipv);
+        search_limits_reset();
+        search_limits_set_depth(uint32_t(depth));
+        search_stop.store(0);
+        GTimer* timer = g_timer_new();
+        search_run(position, table, &root, timer);
+        g_timer_destroy(timer);
+    }
+};

@@ -1,0 +1,286 @@
+// The forms of the search output lines, the order of one search's lines and
+// move legality on the engine's own board.
+#include "search_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <sstream>
+
+#include "move.h"
+
+namespace {
+
+// Splits the text at single spaces; nothing when two spaces meet or the text
+// begins or ends with one.
+std::optional<std::vector<std::string>> split_words(const std::string& text) {
+    std::vector<std::string> words;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find(' ', start);
+        std::string word = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (word.empty()) return std::nullopt;
+        words.push_back(word);
+        if (end == std::string::npos) return words;
+        start = end + 1;
+    }
+}
+
+// Whether the word is a whole unsigned decimal number.
+bool is_unsigned(const std::string& word) {
+    if (word.empty() || word.size() > 19) return false;
+    for (char c : word)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// Whether the word is a decimal number, possibly negative.
+bool is_signed(const std::string& word) { return word.size() > 1 && word[0] == '-' ? is_unsigned(word.substr(1)) : is_unsigned(word); }
+
+// Whether the word is seconds with exactly three decimals.
+bool is_seconds(const std::string& word) {
+    size_t dot = word.find('.');
+    return dot != std::string::npos && is_unsigned(word.substr(0, dot)) && word.size() - dot == 4 &&
+           is_unsigned(word.substr(dot + 1));
+}
+
+// Whether the word is a move in long algebraic notation.
+bool is_move_text(const std::string& word) {
+    if (word.size() != 4 && word.size() != 5) return false;
+    if (word[0] < 'a' || word[0] > 'h' || word[1] < '1' || word[1] > '8') return false;
+    if (word[2] < 'a' || word[2] > 'h' || word[3] < '1' || word[3] > '8') return false;
+    return word.size() == 4 || strchr("qrbn", word[4]) != nullptr;
+}
+
+// Whether words[at..] begins with the keywords of `pattern` ("#" marks a value
+// slot, which is checked by the caller).
+bool words_match(const std::vector<std::string>& words, size_t at, const std::vector<const char*>& pattern) {
+    if (words.size() < at + pattern.size()) return false;
+    for (size_t k = 0; k < pattern.size(); ++k)
+        if (strcmp(pattern[k], "#") != 0 && words[at + k] != pattern[k]) return false;
+    return true;
+}
+
+// Parses a principal-variation line (its trailing space already removed).
+std::optional<SearchLine> parse_pv_line(const std::vector<std::string>& words) {
+    SearchLine line;
+    line.kind = SearchLineKind::PV;
+    size_t at = 1;
+    if (words_match(words, 1, {"multipv", "#"})) {
+        if (!is_unsigned(words[2]) || words[2] == "0") return std::nullopt;
+        line.multipv = std::stoi(words[2]);
+        at = 3;
+    }
+    static const std::vector<const char*> FIELDS = {"depth",    "#",     "seldepth", "#", "score", "cp", "#",
+                                                    "time",     "#",     "nodes",    "#", "nps",   "#",  "hashfull",
+                                                    "#",        "pv"};
+    if (!words_match(words, at, FIELDS) || words.size() < at + FIELDS.size() + 1) return std::nullopt;
+    const std::string& depth = words[at + 1];
+    const std::string& seldepth = words[at + 3];
+    const std::string& score = words[at + 6];
+    const std::string& nodes = words[at + 10];
+    const std::string& hashfull = words[at + 14];
+    if (!is_unsigned(depth) || !is_unsigned(seldepth) || !is_signed(score) || !is_seconds(words[at + 8]) ||
+        !is_unsigned(nodes) || !is_unsigned(words[at + 12]) || !is_unsigned(hashfull))
+        return std::nullopt;
+    line.depth = std::stoi(depth);
+    line.score = std::stoi(score);
+    line.nodes = std::stoull(nodes);
+    line.hashfull = std::stoi(hashfull);
+    for (size_t k = at + FIELDS.size(); k < words.size(); ++k) {
+        if (!is_move_text(words[k])) return std::nullopt;
+        line.moves.push_back(words[k]);
+    }
+    return line;
+}
+
+// Makes the legal move whose text is `text`; false when there is none.
+bool make_move_text(Position* p, const std::string& text) {
+    MoveList list;
+    movegen_all(p, &list);
+    for (int k = 0; k < list.count; ++k) {
+        char name[6];
+        move_to_text(list.moves[k], name);
+        if (text == name) return move_make(p, list.moves[k]) == 1;
+    }
+    return false;
+}
+
+// Sets up the position of a position command's text ("startpos" or "fen
+// <fields>", either with "moves ..." after it).
+bool set_position(Position* p, const std::string& position) {
+    if (position.rfind("startpos", 0) == 0) {
+        position_set_start(p);
+    } else if (position.rfind("fen ", 0) != 0 || position_set_fen(p, position.c_str() + 4) != nullptr) {
+        return false;
+    }
+    size_t at = position.find(" moves");
+    if (at == std::string::npos) return true;
+    std::istringstream moves(position.substr(at + 6));
+    std::string move;
+    while (moves >> move)
+        if (!make_move_text(p, move)) return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<SearchLine> parse_search_line(const std::string& line) {
+    if (line.rfind("bestmove ", 0) == 0) {
+        std::string move = line.substr(9);
+        if (move != "0000" && !is_move_text(move)) return std::nullopt;
+        SearchLine result;
+        result.kind = SearchLineKind::BESTMOVE;
+        result.moves.push_back(move);
+        return result;
+    }
+    if (line.rfind("info ", 0) != 0) return std::nullopt;
+    // Principal-variation lines alone end with a space.
+    bool trailing_space = !line.empty() && line.back() == ' ';
+    std::optional<std::vector<std::string>> words =
+        split_words(trailing_space ? line.substr(0, line.size() - 1) : line);
+    if (!words) return std::nullopt;
+    const std::vector<std::string>& w = *words;
+    if (trailing_space) return parse_pv_line(w);
+    if (w.size() == 3 && w[1] == "depth" && is_unsigned(w[2])) {
+        SearchLine result;
+        result.kind = SearchLineKind::DEPTH;
+        result.depth = std::stoi(w[2]);
+        return result;
+    }
+    if (w.size() == 9 && words_match(w, 1, {"time", "#", "nodes", "#", "nps", "#", "hashfull", "#"}) &&
+        is_seconds(w[2]) && is_unsigned(w[4]) && is_unsigned(w[6]) && is_unsigned(w[8])) {
+        SearchLine result;
+        result.kind = SearchLineKind::TIME;
+        result.nodes = std::stoull(w[4]);
+        result.hashfull = std::stoi(w[8]);
+        return result;
+    }
+    if (w.size() == 5 && w[1] == "currmovenumber" && is_unsigned(w[2]) && w[3] == "currmove" && is_move_text(w[4])) {
+        SearchLine result;
+        result.kind = SearchLineKind::CURRMOVE;
+        result.number = std::stoi(w[2]);
+        result.moves.push_back(w[4]);
+        return result;
+    }
+    return std::nullopt;
+}
+
+std::string first_illegal_move(const std::string& position, const std::vector<std::string>& moves) {
+    // A search repeats the same lines many times over; each is replayed once.
+    static std::map<std::string, std::string> answers;
+    std::string key = position + " |";
+    for (const std::string& m : moves) key += " " + m;
+    auto known = answers.find(key);
+    if (known != answers.end()) return known->second;
+    Position* p = position_new();
+    std::string illegal;
+    if (!set_position(p, position)) illegal = "(bad position " + position + ")";
+    for (size_t k = 0; illegal.empty() && k < moves.size(); ++k)
+        if (!make_move_text(p, moves[k])) illegal = moves[k];
+    position_free(p);
+    answers[key] = illegal;
+    return illegal;
+}
+
+int legal_move_count(const std::string& position) {
+    Position* p = position_new();
+    int count = -1;
+    if (set_position(p, position)) {
+        count = 0;
+        MoveList list;
+        movegen_all(p, &list);
+        for (int k = 0; k < list.count; ++k)
+            if (move_make(p, list.moves[k])) {
+                move_unmake(p);
+                ++count;
+            }
+    }
+    position_free(p);
+    return count;
+}
+
+SearchSummary check_search_output(const std::vector<std::string>& lines, const std::string& position,
+                                  size_t pv_count) {
+    SearchSummary summary;
+    int next_multipv = 1;
+    std::vector<std::string> group;  // root moves of the multipv group being read
+    int next_currmove = 1;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const std::string& text = lines[k];
+        std::optional<SearchLine> line = parse_search_line(text);
+        if (!line) {
+            ADD_FAILURE() << "malformed search line: [" << text << "]";
+            continue;
+        }
+        if (summary.bestmove.size()) ADD_FAILURE() << "line after bestmove: " << text;
+        int iteration = summary.depth_lines;
+        switch (line->kind) {
+        case SearchLineKind::DEPTH:
+            // Each iteration is announced once, after the previous one closed.
+            EXPECT_EQ(line->depth, iteration + 1) << text;
+            EXPECT_EQ(summary.time_lines, iteration) << "iteration announced before the last one closed: " << text;
+            EXPECT_EQ(next_multipv, 1) << "incomplete multipv group before: " << text;
+            ++summary.depth_lines;
+            next_currmove = 1;
+            break;
+        case SearchLineKind::PV: {
+            ++summary.pv_lines;
+            EXPECT_GE(iteration, 1) << "pv line before the first iteration: " << text;
+            EXPECT_EQ(summary.time_lines, iteration - 1) << "pv line outside an iteration: " << text;
+            EXPECT_LE(line->depth, iteration) << text;
+            EXPECT_LE(line->hashfull, 1000) << text;
+            EXPECT_LE(line->score, 30000) << text;
+            EXPECT_GE(line->score, -30000) << text;
+            EXPECT_LE(line->moves.size(), 11u) << text;
+            if (pv_count == 1) {
+                EXPECT_EQ(line->multipv, 0) << "multipv field with one pv: " << text;
+                EXPECT_EQ(line->depth, iteration) << text;
+            } else {
+                EXPECT_EQ(line->multipv, next_multipv) << text;
+                next_multipv = next_multipv == int(pv_count) ? 1 : next_multipv + 1;
+                if (line->multipv == 1) group.clear();
+                EXPECT_EQ(std::count(group.begin(), group.end(), line->moves[0]), 0) << "move listed twice: " << text;
+                group.push_back(line->moves[0]);
+            }
+            if (line->multipv <= 1) {
+                summary.last_pv_move = line->moves[0];
+                summary.last_pv_score = line->score;
+            }
+            // With several lines, entries not yet searched at this depth show their old counts.
+            if (pv_count == 1) {
+                EXPECT_GE(line->nodes, summary.max_nodes) << "node count went down: " << text;
+            }
+            summary.max_nodes = std::max(summary.max_nodes, line->nodes);
+            std::string illegal = first_illegal_move(position, line->moves);
+            EXPECT_EQ(illegal, "") << "illegal move in pv of " << position << ": " << text;
+            break;
+        }
+        case SearchLineKind::TIME:
+            EXPECT_EQ(summary.time_lines, iteration - 1) << "time line outside an iteration: " << text;
+            EXPECT_EQ(next_multipv, 1) << "incomplete multipv group before: " << text;
+            EXPECT_LE(line->hashfull, 1000) << text;
+            EXPECT_GE(line->nodes, summary.max_nodes) << "node count went down: " << text;
+            summary.max_nodes = std::max(summary.max_nodes, line->nodes);
+            ++summary.time_lines;
+            break;
+        case SearchLineKind::CURRMOVE:
+            ++summary.currmove_lines;
+            EXPECT_GE(iteration, 10) << "currmove line before depth 10: " << text;
+            EXPECT_EQ(line->number, next_currmove++) << text;
+            EXPECT_EQ(first_illegal_move(position, line->moves), "") << text;
+            break;
+        case SearchLineKind::BESTMOVE:
+            summary.bestmove = line->moves[0];
+            EXPECT_EQ(next_multipv, 1) << "incomplete multipv group before: " << text;
+            if (summary.bestmove != "0000") {
+                EXPECT_EQ(first_illegal_move(position, line->moves), "") << "illegal bestmove in " << position;
+            }
+            break;
+        }
+    }
+    EXPECT_FALSE(summary.bestmove.empty()) << "search output without bestmove";
+    return summary;
+}

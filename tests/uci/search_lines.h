@@ -1,0 +1,54 @@
+// Reading the engine's search output: the exact form of each info and
+// bestmove line, the order of a whole search's lines, and move legality
+// checked by replaying the moves on the engine's own board.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class SearchLineKind { DEPTH, PV, TIME, CURRMOVE, BESTMOVE };
+
+struct SearchLine {
+    SearchLineKind kind = SearchLineKind::DEPTH;
+    int depth = 0;        // DEPTH and PV
+    int multipv = 0;      // PV: 0 when the line has no multipv field
+    int score = 0;        // PV
+    uint64_t nodes = 0;   // PV and TIME
+    int hashfull = 0;     // PV and TIME
+    int number = 0;       // CURRMOVE
+    std::vector<std::string> moves;  // PV: root move then continuation; CURRMOVE, BESTMOVE: one move
+};
+
+// Parses one line of search output; nothing when it is not exactly one of the
+// engine's info or bestmove forms.
+std::optional<SearchLine> parse_search_line(const std::string& line);
+
+// The first move of `moves` that is not legal in turn from the position (the
+// text of a position command after its word: "startpos" or "fen <fields>",
+// either followed by "moves ..."), or an empty string when all are legal.
+std::string first_illegal_move(const std::string& position, const std::vector<std::string>& moves);
+
+// Number of legal moves in the position (a position command's text).
+int legal_move_count(const std::string& position);
+
+// What one search printed, as read by check_search_output.
+struct SearchSummary {
+    int depth_lines = 0;
+    int time_lines = 0;
+    int pv_lines = 0;
+    int currmove_lines = 0;
+    uint64_t max_nodes = 0;
+    std::string bestmove;
+    std::string last_pv_move;  // root move of the last line numbered 1 (or unnumbered)
+    int last_pv_score = 0;     // and its score
+};
+
+// Checks the lines of one search, from after go up to and including bestmove:
+// every line well formed, iterations announced and closed in order, pv lines
+// grouped and numbered 1..pv_count (no number when pv_count is 1), node counts
+// never decreasing, every pv and the bestmove legal in `position`. Failures are
+// reported through gtest.
+SearchSummary check_search_output(const std::vector<std::string>& lines, const std::string& position,
+                                  size_t pv_count);

@@ -1,0 +1,125 @@
+// The engine process at the protocol's edges: the handshake, quit and end of
+// input, and input the engine must survive (garbage, blank lines, CR LF line
+// ends, very long lines, NUL bytes).
+#include <gtest/gtest.h>
+
+#include "engine_process.h"
+
+namespace {
+
+const std::vector<std::string> IDENTITY = {
+    "id name Vantroc 1.10",
+    "id author Quessary",
+    "option name Hash type spin default 64 min 1 max 4096",
+    "option name MultiPV type spin default 1 min 1 max 20",
+    "uciok",
+};
+
+// Sends the command and reads the identity reply that must follow it.
+std::vector<std::string> read_identity(EngineProcess& engine, const std::string& command) {
+    engine.send(command);
+    std::vector<std::string> lines;
+    EXPECT_TRUE(engine.read_until_prefix("uciok", &lines)) << engine.transcript();
+    return lines;
+}
+
+// The lines cut to a readable length for failure messages.
+std::vector<std::string> abbreviate(const std::vector<std::string>& lines) {
+    std::vector<std::string> result;
+    for (const std::string& line : lines)
+        result.push_back(line.size() <= 80 ? line : line.substr(0, 60) + "...(" + std::to_string(line.size()) + " bytes)");
+    return result;
+}
+
+TEST(Protocol, HandshakeIsFiveLinesAndIgnoresCase) {
+    EngineProcess engine;
+    EXPECT_EQ(read_identity(engine, "uci"), IDENTITY);
+    EXPECT_EQ(read_identity(engine, "UcI"), IDENTITY);
+    std::vector<std::string> before;
+    ASSERT_TRUE(engine.sync(&before)) << engine.transcript();
+    EXPECT_TRUE(before.empty());
+    engine.send("ISREADY");
+    EXPECT_EQ(engine.read_line(), "readyok");
+    // The identity shows the table's defaults, not the values set since.
+    engine.send("setoption name hash value 2");
+    engine.send("setoption name MultiPV value 20");
+    EXPECT_EQ(read_identity(engine, "uci"), IDENTITY);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
+    EXPECT_EQ(engine.error_output(), "");
+}
+
+TEST(Protocol, QuitAloneExitsQuietly) {
+    EngineProcess engine;
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
+    EXPECT_TRUE(engine.take_pending_lines().empty());
+    EXPECT_EQ(engine.error_output(), "");
+}
+
+TEST(Protocol, EndOfInputEndsTheEngine) {
+    // A last line without its line feed is still a command.
+    EngineProcess engine;
+    engine.send_raw("uci\nisready");
+    engine.close_input();
+    EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
+    std::vector<std::string> expected = IDENTITY;
+    expected.push_back("readyok");
+    EXPECT_EQ(engine.take_pending_lines(), expected);
+    EXPECT_EQ(engine.error_output(), "");
+}
+
+TEST(Protocol, ClosedInputEndsTheEngine) {
+    // Started without a standard input at all, the engine must not read some
+    // other descriptor that takes its number.
+    EngineProcess engine(EngineInput::CLOSED);
+    EXPECT_EQ(engine.wait_exit(10s), 0) << engine.transcript();
+    EXPECT_TRUE(engine.take_pending_lines().empty()) << engine.transcript();
+    EXPECT_EQ(engine.error_output(), "");
+}
+
+TEST(Protocol, SurvivesOddInput) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> expected;  // the replies before the readyok of the sync
+    };
+    const std::string long_word(100000, 'x');
+    const std::vector<Case> cases = {
+        {"unknown word", "xyzzy\n", {"Wrong uci command:xyzzy"}},
+        {"unknown protocol word", "ponderhit\n", {"Wrong uci command:ponderhit"}},
+        {"empty and blank lines", "\n \n\t \n\n", {}},
+        {"CR LF line ends", "uci\r\nxyzzy\r\n", {IDENTITY[0], IDENTITY[1], IDENTITY[2], IDENTITY[3], IDENTITY[4], "Wrong uci command:xyzzy"}},
+        {"CR LF on position and debug", "position startpos moves e2e4 e7e5\r\ndebug\r\n", {}},
+        {"100000-character word", long_word + "\n", {"Wrong uci command:" + long_word}},
+        {"100000-character position", "position startpos moves" + std::string(100000, ' ') + "\n", {}},
+        {"100000-character setoption", "setoption name " + long_word + " value 1\n", {}},
+        {"NUL bytes", std::string("x\0y\n\0\0\n", 7), {"Wrong uci command:x", "Wrong uci command:y"}},
+        {"bytes above ASCII", "\xff\xfe\x80 go\n", {"Wrong uci command:\xff\xfe\x80"}},
+        {"position with unknown first word", "position somewhere e2e4\n", {}},
+        {"position without words", "position\n", {}},
+        {"unknown option", "setoption name Ponder value true\n", {}},
+        {"option without value", "setoption name Hash\n", {}},
+        {"option value not a number", "setoption name Hash value lots\n", {}},
+    };
+    // One process takes every case in turn, so a case that corrupts state shows later too.
+    EngineProcess engine;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.send_raw(c.bytes);
+        std::vector<std::string> replies;
+        ASSERT_TRUE(engine.sync(&replies)) << engine.transcript();
+        // The debug dump's lines are the position's business; only its last line is checked.
+        if (c.bytes.find("debug") != std::string::npos) {
+            ASSERT_FALSE(replies.empty());
+            EXPECT_EQ(replies.back(), "History: e2e4 e7e5 ");
+        } else {
+            EXPECT_EQ(abbreviate(replies), abbreviate(c.expected));
+        }
+    }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
+    EXPECT_EQ(engine.error_output(), "");
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// The time budget of clock mode and the stop tests, called directly.
+#include <gtest/gtest.h>
+
+#include "control.h"
+#include "position.h"
+#include "uci.h"
+
+namespace {
+
+struct BudgetCase {
+    const char* name;
+    int side;
+    SearchLimits limits;  // wtime, btime, winc, binc, movestogo
+    uint32_t budget;
+};
+
+TEST(TimeBudget, WorkedValues) {
+    const BudgetCase cases[] = {
+        {"60100 each, white", WHITE, {60100, 60100, 0, 0, 40}, 901},
+        {"60100 each, black", BLACK, {60100, 60100, 0, 0, 40}, 894},
+        {"300100 each", WHITE, {300100, 300100, 0, 0, 40}, 4501},
+        {"600100 each", WHITE, {600100, 600100, 0, 0, 40}, 18002},
+        {"5000 each: half the clock", WHITE, {5000, 5000, 0, 0, 40}, 2500},
+        {"one move to go, white", WHITE, {1000, 1000, 0, 0, 1}, 800},
+        {"one move to go, black", BLACK, {1000, 1000, 0, 0, 1}, 800},
+        {"no clock values", WHITE, {0, 0, 0, 0, 40}, 0},
+        {"no clock values, black", BLACK, {0, 0, 0, 0, 40}, 0},
+        // Increments count for the moves after this one: 10000 + 100 * 39 = 13900 -> 347 -> 208.
+        {"increments", WHITE, {10000, 10000, 100, 100, 40}, 208},
+        {"a lead shortens black's budget", BLACK, {120000, 60000, 0, 0, 40}, 432},
+        {"more than 32 bits", WHITE, {3000000000LL, 3000000000LL, 0, 0, 40}, 90000000},
+        {"huge increments", WHITE, {1000, 1000, 4000000000LL, 4000000000LL, 40}, 500},
+    };
+    for (const BudgetCase& c : cases) EXPECT_EQ(uci_time_budget(c.side, &c.limits), c.budget) << c.name;
+}
+
+TEST(TimeBudget, NegativeClocksCountAsZeroAndMovestogoAsOne) {
+    // Pairs of clock values that must give the same budget for both sides.
+    struct Pair {
+        const char* name;
+        SearchLimits given;
+        SearchLimits same_as;
+    };
+    const Pair pairs[] = {
+        {"negative white clock", {-1000, 60000, 0, 0, 40}, {0, 60000, 0, 0, 40}},
+        {"negative black clock", {60000, -1, 0, 0, 40}, {60000, 0, 0, 0, 40}},
+        {"negative increments", {60000, 60000, -500, -500, 40}, {60000, 60000, 0, 0, 40}},
+        {"both negative", {-5, -5, -5, -5, 40}, {0, 0, 0, 0, 40}},
+        {"movestogo 0", {1000, 2000, 0, 0, 0}, {1000, 2000, 0, 0, 1}},
+        {"negative movestogo", {1000, 2000, 50, 50, -7}, {1000, 2000, 50, 50, 1}},
+    };
+    for (const Pair& p : pairs)
+        for (int side : {WHITE, BLACK})
+            EXPECT_EQ(uci_time_budget(side, &p.given), uci_time_budget(side, &p.same_as)) << p.name << " side " << side;
+    const SearchLimits zero_moves{1000, 2000, 0, 0, 0};
+    EXPECT_EQ(uci_time_budget(WHITE, &zero_moves), 800u);
+    EXPECT_EQ(uci_time_budget(BLACK, &zero_moves), 1600u);
+    const SearchLimits negative{-60000, -60000, 0, 0, 40};
+    EXPECT_EQ(uci_time_budget(WHITE, &negative), 0u);
+    EXPECT_EQ(uci_time_budget(BLACK, &negative), 0u);
+}
+
+TEST(StopTests, LimitsAndTheFlag) {
+    search_stop.store(0);
+    search_limits_reset();
+    EXPECT_EQ(search_should_stop(), 0);
+    search_stop.store(1);
+    EXPECT_EQ(search_should_stop(), 1);
+    search_stop.store(0);
+
+    // Depth limit 1: no during iteration 1, yes (and the flag raised) from iteration 2.
+    search_limits_set_depth(1);
+    search_iteration_depth.store(1);
+    EXPECT_EQ(search_should_stop(), 0);
+    search_iteration_depth.store(2);
+    EXPECT_EQ(search_should_stop(), 1);
+    EXPECT_EQ(search_stop.load(), 1);
+    search_iteration_depth.store(1);
+    EXPECT_EQ(search_should_stop(), 1);  // once raised, the flag decides
+    search_stop.store(0);
+
+    // Node limit 1000: no up to 1000 nodes, yes from 1001.
+    search_limits_reset();
+    search_limits_set_depth(SEARCH_DEFAULT_DEPTH);
+    search_limits_set_nodes(1000);
+    search_iteration_depth.store(1);
+    search_nodes.store(1000);
+    EXPECT_EQ(search_should_stop(), 0);
+    search_nodes.store(1001);
+    EXPECT_EQ(search_should_stop(), 1);
+    EXPECT_EQ(search_stop.load(), 1);
+
+    // A stop raised from outside ends every kind of search.
+    for (SearchStopTest test : {search_stop_test_flag, search_stop_test_depth, search_stop_test_nodes}) {
+        search_limits_reset();
+        search_limits_set_depth(SEARCH_DEFAULT_DEPTH);
+        search_limits_set_nodes(1u << 30);
+        search_stop.store(1);
+        EXPECT_EQ(test(), 1);
+    }
+    search_stop.store(0);
+    search_limits_reset();
+}
+
+}  // namespace
