@@ -64,6 +64,10 @@ bool perft_set_position(Position* position, const char* fen, const char* where) 
         fprintf(stderr, "%s%s", where, error);
         return false;
     }
+    if (position_mover_king_attacked(position)) {
+        fprintf(stderr, "%sIllegal position: the side not to move is in check!\n", where);
+        return false;
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "fatal.h"
 #include "move.h"
+#include "output.h"
 #include "position.h"
 
 static constexpr char BOARD_TEMPLATE[] =
@@ -57,7 +58,7 @@ std::string position_dump(const Position* position) {
 
 void position_print(const Position* position) {
     std::string dump = position_dump(position);
-    fwrite(dump.data(), 1, dump.size(), stdout);
+    output_write(dump.data(), dump.size());
 }
 
 void position_validate(const Position* position) {

@@ -17,8 +17,8 @@ inline constexpr int CASTLE_WHITE_QUEEN = 2;
 inline constexpr int CASTLE_BLACK_KING = 4;
 inline constexpr int CASTLE_BLACK_QUEEN = 8;
 
-// Capacity of the per-ply histories: room for a game of POSITION_MAX_GAME_PLY
-// plies plus the deepest search line on top of it.
+// Capacity of the per-ply histories: room for a game of fewer than
+// POSITION_MAX_GAME_PLY plies plus the deepest search line on top of it.
 inline constexpr int POSITION_MAX_PLY = 4096;
 inline constexpr int POSITION_MAX_GAME_PLY = 3072;
 
@@ -146,6 +146,7 @@ inline bool position_square_attacked(const Position* position, Square s, int by)
 // further back).
 inline int position_repetition_count(const Position* position) {
     int c = position->fifty[position->ply];
+    if (c > position->ply) c = position->ply;  // the history starts where the position was set
     int count = 0;
     for (int i = 4; i <= c;) {
         if (position->key_history[position->ply - i] == position->key) {

@@ -164,6 +164,7 @@ template <bool UNDO>
 // Whether a slider of colour `by` attacks k along a line through one of the
 // `touched` squares. A line is looked up only when such a slider stands on it.
 [[gnu::always_inline]] inline bool lines_attacked(const Position* position, Square k, int by, Bitboard touched) {
+    if (!(QUEEN_RAYS[k] & touched)) return false;
     const Bitboard rook_rays = ROOK_RAYS[k] & touched ? ROOK_RAYS[k] : 0;
     const Bitboard bishop_rays = BISHOP_RAYS[k] & touched ? BISHOP_RAYS[k] : 0;
     const Bitboard rooks = (position->rooks[by] | position->queens[by]) & rook_rays;
@@ -196,6 +197,26 @@ template <bool UNDO>
     const Square k = bitboard_first(position->kings[side]);
     const Bitboard touched = full_test ? ~Bitboard(0) : square_bit(from) | square_bit(to);
     return leapers_attack(position, k, by) || lines_attacked(position, k, by, touched);
+}
+
+// No squares: the checks a piece other than a knight or pawn gives by landing.
+constexpr Bitboard NO_ATTACKS[64] = {};
+
+// For each moving piece code, the table of squares from which that piece, if
+// it is a knight or a pawn, attacks a king standing on the indexed square.
+const Bitboard* const LEAPER_CHECKS[14] = {
+    NO_ATTACKS, NO_ATTACKS, PAWN_ATTACKS[BLACK], PAWN_ATTACKS[WHITE], KNIGHT_ATTACKS, KNIGHT_ATTACKS, NO_ATTACKS,
+    NO_ATTACKS, NO_ATTACKS, NO_ATTACKS, NO_ATTACKS, NO_ATTACKS, NO_ATTACKS, NO_ATTACKS,
+};
+
+// Whether a plain move of p from `from` to `to` checks the side now to move.
+// That king was not attacked before, so only a knight or pawn landing next to
+// it, or a line through the origin or the destination, can attack it now.
+[[gnu::always_inline]] inline bool plain_move_checks(const Position* position, int p, Square from, Square to) {
+    const int side = position->side;
+    const Square k = bitboard_first(position->kings[side]);
+    const Bitboard to_bit = square_bit(to);
+    return (LEAPER_CHECKS[p][k] & to_bit) || lines_attacked(position, k, side ^ 1, square_bit(from) | to_bit);
 }
 
 // Saves the state a move cannot restore by itself into the history at ply i.
@@ -290,6 +311,8 @@ template <bool UNDO>
 
 }  // namespace
 
+// Tests the three king squares of the castling against the opponent's sliders
+// one by one and against its knights, pawns and king all at once.
 int move_castle_path_safe(const Position* position, int castling) {
     const CastlingSquares& c = CASTLINGS[castling];
     const int by = (castling >> 1) ^ 1;
@@ -303,6 +326,8 @@ int move_castle_path_safe(const Position* position, int castling) {
     return !((knights & position->knights[by]) | (pawns & position->pawns[by]) | (kings & position->kings[by]));
 }
 
+// Makes a plain move on the fast path; promotions, en passant and castling
+// take the special path.
 int move_make(Position* position, Move m) {
     const Square from = move_from(m), to = move_to(m);
     const int p = position->board[from];
@@ -316,7 +341,7 @@ int move_make(Position* position, Move m) {
     save_history(position, i, c);
 
     shift_pieces<false>(position, p, c, from, to);
-    position->castling &= CASTLING_KEEP.keep[from] & CASTLING_KEEP.keep[to];
+    if (const int keep = CASTLING_KEEP.keep[from] & CASTLING_KEEP.keep[to]; keep != 15) position->castling &= keep;
     position->fifty[i + 1] = pawn || c ? 0 : position->fifty[i] + 1;
 
     // The old en-passant target lapses; a double push sets a new one.
@@ -335,10 +360,11 @@ int move_make(Position* position, Move m) {
         move_unmake(position);
         return 0;
     }
-    position->in_check = side_in_check(position, from, to, false);
+    position->in_check = plain_move_checks(position, p, from, to);
     return 1;
 }
 
+// Takes the last move back from the history.
 Move move_unmake(Position* position) {
     const int us = position->xside;
     const int i = position->ply - 1;
@@ -359,6 +385,7 @@ Move move_unmake(Position* position) {
     return m;
 }
 
+// Passes the move: the side, the en-passant target and the key change.
 void move_make_null(Position* position) {
     const int i = position->ply;
     position->key_history[i] = position->key;
@@ -376,6 +403,7 @@ void move_make_null(Position* position) {
     position->fifty[i + 1] = 0;
 }
 
+// Takes the pass back from the history.
 void move_unmake_null(Position* position) {
     const int i = --position->ply;
     position->side ^= 1;

@@ -222,6 +222,7 @@ int generate_quiet_for_side(const Position* position, Move* moves, int32_t* scor
 
 }  // namespace
 
+// Fills the list with the captures and promotions of the side to move.
 void movegen_captures(const Position* position, MoveList* list) {
     list->count = position->side == WHITE ? generate_captures<WHITE>(position, list->moves, list->scores)
                                           : generate_captures<BLACK>(position, list->moves, list->scores);
@@ -229,6 +230,7 @@ void movegen_captures(const Position* position, MoveList* list) {
     list->next = 0;
 }
 
+// Fills the list with the quiet moves of the side to move.
 void movegen_quiet(const Position* position, MoveList* list, const uint32_t (*history)[64]) {
     list->count = history ? generate_quiet_for_side<true>(position, list->moves, list->scores, history)
                           : generate_quiet_for_side<false>(position, list->moves, list->scores, history);
@@ -236,6 +238,7 @@ void movegen_quiet(const Position* position, MoveList* list, const uint32_t (*hi
     list->next = 0;
 }
 
+// Fills the list with the captures, then appends the quiet moves' codes.
 void movegen_all(const Position* position, MoveList* list) {
     movegen_captures(position, list);
     MoveList quiet;
@@ -244,6 +247,8 @@ void movegen_all(const Position* position, MoveList* list) {
     list->count += quiet.count;
 }
 
+// Checks the code against the rules the generators follow for its piece,
+// without generating.
 bool move_is_pseudo_legal(const Position* position, Move m) {
     const int us = position->side;
     const Square from = move_from(m), to = move_to(m);

@@ -45,6 +45,7 @@ void playlist_print_board(const Position* position) {
 
 }  // namespace
 
+// Matches and makes each token of the text in turn.
 void move_play_list(Position* position, const char* text) {
     const char* cursor = text ? text : "";
     for (;;) {
@@ -53,6 +54,12 @@ void move_play_list(Position* position, const char* text) {
         const char* token = cursor;
         while (*cursor != '\0' && !playlist_is_space(*cursor)) ++cursor;
         const int length = int(cursor - token);
+
+        // With the side not to move in check a king could be captured.
+        if (position_mover_king_attacked(position)) {
+            playlist_print_board(position);
+            fatal_error("Illegal position: the side not to move is in check!\n");
+        }
 
         // The history keeps room for the search above the game's plies.
         if (position->ply + 1 >= POSITION_MAX_GAME_PLY) {

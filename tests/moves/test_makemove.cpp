@@ -158,6 +158,7 @@ struct RoundTrip {
     int nodes = 0;
     bool failed = false;
 
+    // Makes and unmakes every move below p, comparing the record each time.
     void walk(Position* p, int depth) {
         if (failed) return;
         if (nodes++ % 37 == 0) check_node(p);
@@ -184,12 +185,14 @@ struct RoundTrip {
         }
     }
 
+    // Validates the record and compares it with a from-scratch rebuild.
     void check_node(Position* p) {
         position_validate(p);
         std::string diff = scratch_difference(p);
         if (!diff.empty()) fail(p, p->ply ? p->move_history[p->ply - 1] : MOVE_NULL, "rebuild: " + diff);
     }
 
+    // Reports the first difference with the board it was found on.
     void fail(const Position* p, Move m, const std::string& what) {
         failed = true;
         ADD_FAILURE() << what << " around " << text_of(m) << "\n" << position_dump(p);

@@ -34,6 +34,7 @@ struct ToolRun {
     int status;
 };
 
+// Runs a shell command and collects its output, standard error included.
 ToolRun run_tool(const std::string& command) {
     ToolRun r{"", -1};
     FILE* pipe = popen((command + " 2>&1").c_str(), "r");

@@ -109,6 +109,7 @@ TEST(PlayListDeathTest, ErrorsStopTheProcess) {
         {"startpos", "e2e4 " + std::string(3000, 'e'), "Can not make move \\(e{900}"},
         {"4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", "e2c3", "Wrong move:e2c3"},
         {"r3k2r/8/8/8/8/8/5r2/R3K2R w KQkq - 0 1", "e1g1", "Wrong move:e1g1"},
+        {"4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", "e1e8", "Illegal position: the side not to move is in check!"},
         {"startpos", shuffle_game(POSITION_MAX_GAME_PLY),
          "Too many moves in the position command \\(at most 3071 plies\\)"},
     };
