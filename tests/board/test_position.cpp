@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "../position_compare.h"
 #include "move.h"
 #include "position.h"
 
@@ -45,27 +46,6 @@ TEST(Position, StartRecord) {
 }
 
 
-// Whether two records hold the same placement, totals, key and state.
-void expect_same_record(const Position* a, const Position* b) {
-    EXPECT_EQ(0, memcmp(a->pieces, b->pieces, sizeof a->pieces));
-    EXPECT_EQ(a->empty, b->empty);
-    EXPECT_EQ(a->occupied_by_file, b->occupied_by_file);
-    EXPECT_EQ(a->occupied_by_diagonal, b->occupied_by_diagonal);
-    EXPECT_EQ(a->occupied_by_antidiagonal, b->occupied_by_antidiagonal);
-    EXPECT_EQ(a->key, b->key);
-    EXPECT_EQ(a->side, b->side);
-    EXPECT_EQ(a->xside, b->xside);
-    EXPECT_EQ(a->ep_square, b->ep_square);
-    EXPECT_EQ(a->castling, b->castling);
-    EXPECT_EQ(a->in_check, b->in_check);
-    EXPECT_EQ(0, memcmp(a->board, b->board, sizeof a->board));
-    EXPECT_EQ(0, memcmp(a->piece_count, b->piece_count, sizeof a->piece_count));
-    EXPECT_EQ(0, memcmp(a->material, b->material, sizeof a->material));
-    EXPECT_EQ(a->pst_opening, b->pst_opening);
-    EXPECT_EQ(a->pst_endgame, b->pst_endgame);
-    EXPECT_EQ(a->ply, b->ply);
-}
-
 struct PositionTest : testing::Test {
     Position* p = position_new();
     Position* q = position_new();
@@ -80,12 +60,12 @@ TEST_F(PositionTest, PieceOperationsAreInverses) {
     position_add_piece(p, WHITE_KNIGHT, E4);
     EXPECT_EQ(p->knights[WHITE] & square_bit(E4), square_bit(E4));
     EXPECT_EQ(position_remove_piece(p, E4), WHITE_KNIGHT);
-    expect_same_record(p, q);
+    expect_same_position(p, q);
     // A move equals a removal and an addition.
     position_move_piece(p, WHITE_KNIGHT, G1, F3);
     position_remove_piece(q, G1);
     position_add_piece(q, WHITE_KNIGHT, F3);
-    expect_same_record(p, q);
+    expect_same_position(p, q);
     position_clear(p);
     EXPECT_EQ(p->empty, ~Bitboard(0));
     EXPECT_EQ(p->xside, BLACK);
@@ -110,10 +90,10 @@ TEST_F(PositionTest, CastlingCorners) {
 
 TEST_F(PositionTest, FenReaderAgreesWithTheStartPosition) {
     ASSERT_EQ(position_set_fen(q, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), nullptr);
-    expect_same_record(p, q);
+    expect_same_position(p, q);
     // Tabs and extra spaces between fields, and text after the FEN.
     ASSERT_EQ(position_set_fen(q, "  rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR \t w\t\tKQkq   -  37 1 moves e2e4"), nullptr);
-    expect_same_record(p, q);
+    expect_same_position(p, q);
     EXPECT_EQ(q->fifty[0], 0);
 }
 

@@ -2,36 +2,11 @@
 #include <cstring>
 #include <regex>
 
+#include "../position_compare.h"
 #include "eval.h"
 #include "search_fixture.h"
 
 namespace {
-
-// Whether two records hold the same position and the same game history.
-void expect_same_position(const Position* a, const Position* b) {
-    EXPECT_EQ(0, memcmp(a->pieces, b->pieces, sizeof a->pieces));
-    EXPECT_EQ(a->empty, b->empty);
-    EXPECT_EQ(a->occupied_by_file, b->occupied_by_file);
-    EXPECT_EQ(a->occupied_by_diagonal, b->occupied_by_diagonal);
-    EXPECT_EQ(a->occupied_by_antidiagonal, b->occupied_by_antidiagonal);
-    EXPECT_EQ(a->key, b->key);
-    EXPECT_EQ(a->ply, b->ply);
-    EXPECT_EQ(a->side, b->side);
-    EXPECT_EQ(a->xside, b->xside);
-    EXPECT_EQ(a->ep_square, b->ep_square);
-    EXPECT_EQ(a->castling, b->castling);
-    EXPECT_EQ(a->in_check, b->in_check);
-    EXPECT_EQ(0, memcmp(a->board, b->board, sizeof a->board));
-    EXPECT_EQ(0, memcmp(a->piece_count, b->piece_count, sizeof a->piece_count));
-    EXPECT_EQ(0, memcmp(a->material, b->material, sizeof a->material));
-    EXPECT_EQ(a->pst_opening, b->pst_opening);
-    EXPECT_EQ(a->pst_endgame, b->pst_endgame);
-    for (int p = 0; p < a->ply; ++p) {
-        EXPECT_EQ(a->key_history[p], b->key_history[p]);
-        EXPECT_EQ(a->move_history[p], b->move_history[p]);
-    }
-    for (int p = 0; p <= a->ply; ++p) EXPECT_EQ(a->fifty[p], b->fifty[p]);
-}
 
 using SearchTest = SearchFixture;
 
