@@ -7,6 +7,17 @@ ifeq ($(PORTABLE),1)
 CMAKE_FLAGS += -DVANTROC_PORTABLE=ON
 endif
 
+# Optimised builds use clang++ when it is installed (it makes the faster
+# engine); CXX=g++ chooses GCC. Sanitizer builds keep the default compiler.
+ifeq ($(origin CXX),default)
+ifeq ($(SANITIZE),)
+CLANGXX := $(shell command -v clang++ 2>/dev/null)
+ifneq ($(CLANGXX),)
+CMAKE_FLAGS += -DCMAKE_CXX_COMPILER=$(CLANGXX)
+endif
+endif
+endif
+
 ifeq ($(SANITIZE),1)
 BUILD := build-asan
 CMAKE_FLAGS += -DVANTROC_SANITIZE=address -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -18,16 +29,24 @@ BUILD := build-tsan
 CMAKE_FLAGS += -DVANTROC_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all deps build run test check-long bench install clean
+.PHONY: all deps build run test check-long fuzz bench install clean
 
 all: build
 
 deps:
 	@scripts/install-deps
 
+# PGO=1 builds into build-pgo with profile-guided optimisation (two passes
+# and a training run of the bench; see scripts/build-pgo).
+ifeq ($(PGO),1)
+BUILD := build-pgo
+build: deps
+	scripts/build-pgo $(BUILD) $(CMAKE_FLAGS)
+else
 build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
+endif
 
 run: build
 	@exec $(BUILD)/vantroc
@@ -35,9 +54,21 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
 
+# Every perft depth, the long tests and the stress test through the binary
+# (VANTROC_STRESS_SECONDS, default 150).
 check-long: build
 	VANTROC_LONG=1 $(BUILD)/vantroc-tool perft-suite tests/moves/perft.epd
 	cd $(BUILD) && VANTROC_LONG=1 ctest --output-on-failure -j $(JOBS)
+
+# Builds the libFuzzer targets with clang into build-fuzz and runs each for
+# FUZZ_SECONDS; any finding fails (it is left in build-fuzz/findings).
+FUZZ_SECONDS ?= 300
+fuzz:
+	@VANTROC_WITH_CLANG=1 scripts/install-deps
+	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DVANTROC_FUZZ=ON -DVANTROC_TESTS=OFF \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-fuzz -j $(JOBS)
+	scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
 
 bench: deps
 	cmake -S . -B build-bench -DVANTROC_BENCH=ON -DVANTROC_TESTS=OFF $(CMAKE_FLAGS)
@@ -49,4 +80,4 @@ install: build
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf build build-asan build-tsan build-bench
+	rm -rf build build-asan build-tsan build-bench build-pgo

@@ -30,6 +30,8 @@ struct PstPair {
 // Piece-square table by piece code and square (filled by eval_pst_init).
 extern PstPair PST[14][64];
 
+// The hot paths index `pieces` by piece code (pieces[WHITE_KNIGHT + c]) rather
+// than through the type pointers, which saves a dependent load per access.
 struct Position {
     Bitboard* pawns;    // -> pieces[WHITE_PAWN], pairs indexed by colour
     Bitboard* knights;  // -> pieces[WHITE_KNIGHT]
@@ -134,11 +136,11 @@ inline Bitboard attacks_queen(const Position* position, Square s) {
 
 // Whether square s is attacked by any piece of colour `by` (kings included).
 inline bool position_square_attacked(const Position* position, Square s, int by) {
-    return (attacks_rook(position, s) & (position->rooks[by] | position->queens[by])) ||
-           (attacks_bishop(position, s) & (position->bishops[by] | position->queens[by])) ||
-           (KNIGHT_ATTACKS[s] & position->knights[by]) ||
-           (PAWN_ATTACKS[by ^ 1][s] & position->pawns[by]) ||
-           (KING_ATTACKS[s] & position->kings[by]);
+    return (attacks_rook(position, s) & (position->pieces[WHITE_ROOK + by] | position->pieces[WHITE_QUEEN + by])) ||
+           (attacks_bishop(position, s) & (position->pieces[WHITE_BISHOP + by] | position->pieces[WHITE_QUEEN + by])) ||
+           (KNIGHT_ATTACKS[s] & position->pieces[WHITE_KNIGHT + by]) ||
+           (PAWN_ATTACKS[by ^ 1][s] & position->pieces[WHITE_PAWN + by]) ||
+           (KING_ATTACKS[s] & position->pieces[WHITE_KING + by]);
 }
 
 // Earlier occurrences of the current position with the same side to move

@@ -27,8 +27,8 @@ static int32_t endgame_edge_distance(Square s) {
 // Value of a mating rule, side to move's view: base less the defender's
 // distance and the kings' distance, negated when the defender is to move.
 static int32_t endgame_rule_value(const Position* position, bool defender_to_move, int32_t base, int32_t distance) {
-    Square white_king = bitboard_first(position->kings[WHITE]);
-    Square black_king = bitboard_first(position->kings[BLACK]);
+    Square white_king = bitboard_first(position->pieces[WHITE_KING]);
+    Square black_king = bitboard_first(position->pieces[BLACK_KING]);
     int32_t kd = square_distance(white_king, black_king);
     int32_t v = (2 * base - DEFENDER_STEP2 * distance - KING_DISTANCE_STEP2 * kd) / 2;
     return defender_to_move ? -v : v;
@@ -37,16 +37,16 @@ static int32_t endgame_rule_value(const Position* position, bool defender_to_mov
 // King and rook, or king and queen, against a bare king: drive it to the edge.
 static int32_t endgame_edge_rule(const Position* position, const Bitboard* mating_pieces, int32_t base) {
     int defender = mating_pieces[position->side] ? position->xside : position->side;
-    Square king = bitboard_first(position->kings[defender]);
+    Square king = bitboard_first(position->pieces[WHITE_KING + defender]);
     return endgame_rule_value(position, defender == position->side, base, endgame_edge_distance(king));
 }
 
 // King, bishop and knight against a bare king: drive it to a corner of the bishop's colour.
 static int32_t endgame_bishop_knight(const Position* position) {
-    int strong = position->bishops[position->side] ? position->side : position->xside;
+    int strong = position->pieces[WHITE_BISHOP + position->side] ? position->side : position->xside;
     int defender = strong ^ 1;
-    Square bishop = bitboard_first(position->bishops[strong]);
-    Square king = bitboard_first(position->kings[defender]);
+    Square bishop = bitboard_first(position->pieces[WHITE_BISHOP + strong]);
+    Square king = bitboard_first(position->pieces[WHITE_KING + defender]);
     bool dark = ((square_file(bishop) + square_rank(bishop)) & 1) == 0;
     Square corner_a = dark ? A1 : H1, corner_b = dark ? H8 : A8;
     int32_t da = square_distance(king, corner_a), db = square_distance(king, corner_b);
@@ -55,12 +55,12 @@ static int32_t endgame_bishop_knight(const Position* position) {
 
 // King and two bishops against a bare king: drive it to any corner, unless both bishops share a colour.
 static int32_t endgame_two_bishops(const Position* position) {
-    int strong = position->bishops[position->side] ? position->side : position->xside;
+    int strong = position->pieces[WHITE_BISHOP + position->side] ? position->side : position->xside;
     int defender = strong ^ 1;
-    Bitboard bishops = position->bishops[strong];
+    Bitboard bishops = position->pieces[WHITE_BISHOP + strong];
     Square first = bitboard_first(bishops), last = bitboard_last(bishops);
     if (((square_file(first) + square_rank(first)) & 1) == ((square_file(last) + square_rank(last)) & 1)) return 0;
-    Square king = bitboard_first(position->kings[defender]);
+    Square king = bitboard_first(position->pieces[WHITE_KING + defender]);
     return endgame_rule_value(position, defender == position->side, TWO_BISHOPS_MATE_BASE,
                               square_corner_distance(king));
 }

@@ -43,11 +43,11 @@ int32_t eval_blend(int32_t opening, int32_t endgame, int32_t phase) {
 
 // Counts the material and derives the phase, the exposed kings and the balances.
 void eval_material_info(const Position* position, EvalInfo* info) {
-    int wp = bitboard_count(position->pawns[WHITE]), bp = bitboard_count(position->pawns[BLACK]);
-    int wn = bitboard_count(position->knights[WHITE]), bn = bitboard_count(position->knights[BLACK]);
-    int wb = bitboard_count(position->bishops[WHITE]), bb = bitboard_count(position->bishops[BLACK]);
-    int wr = bitboard_count(position->rooks[WHITE]), br = bitboard_count(position->rooks[BLACK]);
-    int wq = bitboard_count(position->queens[WHITE]), bq = bitboard_count(position->queens[BLACK]);
+    int wp = bitboard_count(position->pieces[WHITE_PAWN]), bp = bitboard_count(position->pieces[BLACK_PAWN]);
+    int wn = bitboard_count(position->pieces[WHITE_KNIGHT]), bn = bitboard_count(position->pieces[BLACK_KNIGHT]);
+    int wb = bitboard_count(position->pieces[WHITE_BISHOP]), bb = bitboard_count(position->pieces[BLACK_BISHOP]);
+    int wr = bitboard_count(position->pieces[WHITE_ROOK]), br = bitboard_count(position->pieces[BLACK_ROOK]);
+    int wq = bitboard_count(position->pieces[WHITE_QUEEN]), bq = bitboard_count(position->pieces[BLACK_QUEEN]);
 
     // A king is worth guarding only while the opponent keeps a queen and a second piece.
     info->king_exposed[WHITE] = bq >= 1 && bq + br + bb + bn >= 2;

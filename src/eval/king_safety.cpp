@@ -17,7 +17,7 @@ static constexpr int32_t ATTACK_UNIT = 20;
 
 // Shelter penalty of file x for a king of colour c on relative rank k.
 static int32_t king_shelter_file(const Position* position, int c, int x, int k) {
-    Bitboard cover = position->pawns[c] & FILE_MASK[x] & ~ranks_behind(c, k);
+    Bitboard cover = position->pieces[WHITE_PAWN + c] & FILE_MASK[x] & ~ranks_behind(c, k);
     if (!cover) return SHELTER_MISSING;
     // The nearest cover pawn: the lowest for White, the highest for Black.
     int r = c == WHITE ? square_rank(bitboard_first(cover)) : 7 - square_rank(bitboard_last(cover));
@@ -27,7 +27,7 @@ static int32_t king_shelter_file(const Position* position, int c, int x, int k) 
 
 // Storm penalty of file x for a king of colour c: the enemy pawn furthest up the file from its side.
 static int32_t king_storm_file(const Position* position, int c, int x) {
-    Bitboard storm = position->pawns[c ^ 1] & FILE_MASK[x];
+    Bitboard storm = position->pieces[WHITE_PAWN + (c ^ 1)] & FILE_MASK[x];
     if (!storm) return 0;
     int q = c == WHITE ? 7 - square_rank(bitboard_first(storm)) : square_rank(bitboard_last(storm));
     return STORM[q];
@@ -71,27 +71,27 @@ static int32_t king_attack_score(const Position* position, int c, Square king) {
     Bitboard near = KING_ATTACKS[king], zone = KING_ZONE[king];
     int count = 0;
     int32_t weight = 0;
-    for (Bitboard b = position->knights[opp]; b;) {
+    for (Bitboard b = position->pieces[WHITE_KNIGHT + opp]; b;) {
         Square s = bitboard_pop_first(b);
         bool hits = KNIGHT_ATTACKS[s] & near;
         count += hits;
         weight += ATTACK_KNIGHT * hits;
     }
-    for (Bitboard b = position->bishops[opp]; b;) {
+    for (Bitboard b = position->pieces[WHITE_BISHOP + opp]; b;) {
         Square s = bitboard_pop_first(b);
         if ((BISHOP_RAYS[s] & near) && (attacks_bishop(position, s) & zone)) {
             count += 1;
             weight += ATTACK_BISHOP;
         }
     }
-    for (Bitboard b = position->rooks[opp]; b;) {
+    for (Bitboard b = position->pieces[WHITE_ROOK + opp]; b;) {
         Square s = bitboard_pop_first(b);
         if ((ROOK_RAYS[s] & near) && (attacks_rook(position, s) & zone)) {
             count += 1;
             weight += ATTACK_ROOK;
         }
     }
-    for (Bitboard b = position->queens[opp]; b;) {
+    for (Bitboard b = position->pieces[WHITE_QUEEN + opp]; b;) {
         Square s = bitboard_pop_first(b);
         if ((QUEEN_RAYS[s] & near) && (attacks_queen(position, s) & zone)) {
             count += 1;
@@ -108,7 +108,7 @@ void eval_king_safety(const Position* position, const EvalInfo* info, int32_t& o
     int32_t score[2] = {0, 0};
     for (int c = WHITE; c <= BLACK; ++c) {
         if (!info->king_exposed[c]) continue;
-        Square king = bitboard_first(position->kings[c]);
+        Square king = bitboard_first(position->pieces[WHITE_KING + c]);
         score[c] = -king_shelter_score(position, c, king) - king_attack_score(position, c, king);
     }
     opening += score[WHITE] - score[BLACK];

@@ -29,8 +29,8 @@ static bool passed_unstoppable(const Position* position, int c, Square s, int r,
 // Scores the passed pawns of colour c (positive is good for c).
 static void passed_score_colour(const Position* position, const EvalInfo* info, int c, int32_t& opening,
                                 int32_t& endgame) {
-    Square own_king = bitboard_first(position->kings[c]);
-    Square enemy_king = bitboard_first(position->kings[c ^ 1]);
+    Square own_king = bitboard_first(position->pieces[WHITE_KING + c]);
+    Square enemy_king = bitboard_first(position->pieces[WHITE_KING + (c ^ 1)]);
     bool bare_defender = info->piece_material[c ^ 1] == 0;
     int32_t sum_opening = 0, sum_endgame = 0;
     for (Bitboard b = info->passed[c]; b;) {

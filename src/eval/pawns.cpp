@@ -29,7 +29,7 @@ static bool pawns_backward(int c, Square s, int r, Bitboard neighbours, Bitboard
 
 // Scores the pawns of colour c (positive is good for c) and returns its passed pawns.
 static Bitboard pawns_score_colour(const Position* position, int c, int32_t& opening, int32_t& endgame) {
-    Bitboard own = position->pawns[c], enemy = position->pawns[c ^ 1], all = own | enemy;
+    Bitboard own = position->pieces[WHITE_PAWN + c], enemy = position->pieces[WHITE_PAWN + (c ^ 1)], all = own | enemy;
     Bitboard passed = 0;
     int32_t sum_opening = 0, sum_endgame = 0;
     for (Bitboard b = own; b;) {

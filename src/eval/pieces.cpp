@@ -48,7 +48,8 @@ static constexpr int32_t QUEEN_CLOSENESS = 10;
 static bool pieces_on_seventh(const Position* position, int c, Square s) {
     Bitboard seventh = relative_rank_mask(c, 6);
     return (square_bit(s) & seventh) &&
-           ((position->pawns[c ^ 1] & seventh) || (position->kings[c ^ 1] & relative_rank_mask(c, 7)));
+           ((position->pieces[WHITE_PAWN + (c ^ 1)] & seventh) ||
+            (position->pieces[WHITE_KING + (c ^ 1)] & relative_rank_mask(c, 7)));
 }
 
 // Scores the pieces of colour c (positive is good for c).
@@ -56,20 +57,20 @@ static void pieces_score_colour(const Position* position, const EvalInfo* info, 
                                 int32_t& endgame) {
     int opp = c ^ 1;
     Bitboard target = position->empty | position->pieces[opp];
-    Square enemy_king = bitboard_first(position->kings[opp]);
+    Square enemy_king = bitboard_first(position->pieces[WHITE_KING + opp]);
     int32_t sum_opening = 0, sum_endgame = 0;
 
-    for (Bitboard b = position->knights[c]; b;) {
+    for (Bitboard b = position->pieces[WHITE_KNIGHT + c]; b;) {
         Square s = bitboard_pop_first(b);
         int32_t mobility = KNIGHT_MOBILITY * (bitboard_count(KNIGHT_ATTACKS[s] & target) - KNIGHT_MOBILITY_ZERO);
         sum_opening += mobility;
         sum_endgame += mobility;
         // The squares an own pawn defends s from are those an enemy pawn on s would attack.
-        int defenders = bitboard_count(PAWN_ATTACKS[opp][s] & position->pawns[c]);
+        int defenders = bitboard_count(PAWN_ATTACKS[opp][s] & position->pieces[WHITE_PAWN + c]);
         sum_opening += defenders * OUTPOST_BONUS[c][s];
     }
 
-    for (Bitboard b = position->bishops[c]; b;) {
+    for (Bitboard b = position->pieces[WHITE_BISHOP + c]; b;) {
         Square s = bitboard_pop_first(b);
         int32_t mobility =
             BISHOP_MOBILITY * (bitboard_count(attacks_bishop(position, s) & target) - BISHOP_MOBILITY_ZERO);
@@ -78,19 +79,19 @@ static void pieces_score_colour(const Position* position, const EvalInfo* info, 
     }
 
     bool king_exposed = info->king_exposed[opp];
-    for (Bitboard b = position->rooks[c]; b;) {
+    for (Bitboard b = position->pieces[WHITE_ROOK + c]; b;) {
         Square s = bitboard_pop_first(b);
         int count = bitboard_count(attacks_rook(position, s) & target) - ROOK_MOBILITY_ZERO;
         sum_opening += ROOK_MOBILITY_OPENING * count + ROOK_BASE;
         sum_endgame += ROOK_MOBILITY_ENDGAME * count + ROOK_BASE;
         int f = square_file(s);
-        if (!(position->pawns[c] & FILE_MASK[f])) {
-            int32_t file_bonus = (position->pawns[opp] & FILE_MASK[f]) ? ROOK_HALF_OPEN : ROOK_OPEN;
+        if (!(position->pieces[WHITE_PAWN + c] & FILE_MASK[f])) {
+            int32_t file_bonus = (position->pieces[WHITE_PAWN + opp] & FILE_MASK[f]) ? ROOK_HALF_OPEN : ROOK_OPEN;
             sum_opening += file_bonus;
             sum_endgame += file_bonus;
             if (king_exposed) {
-                if (position->kings[opp] & FILE_MASK[f]) sum_opening += ROOK_KING_FILE;
-                else if (position->kings[opp] & ADJACENT_FILES[f]) sum_opening += ROOK_KING_ADJACENT_FILE;
+                if (position->pieces[WHITE_KING + opp] & FILE_MASK[f]) sum_opening += ROOK_KING_FILE;
+                else if (position->pieces[WHITE_KING + opp] & ADJACENT_FILES[f]) sum_opening += ROOK_KING_ADJACENT_FILE;
             }
         }
         if (pieces_on_seventh(position, c, s)) {
@@ -99,7 +100,7 @@ static void pieces_score_colour(const Position* position, const EvalInfo* info, 
         }
     }
 
-    for (Bitboard b = position->queens[c]; b;) {
+    for (Bitboard b = position->pieces[WHITE_QUEEN + c]; b;) {
         Square s = bitboard_pop_first(b);
         int32_t closeness = QUEEN_CLOSENESS - std::abs(square_file(s) - square_file(enemy_king)) -
                             std::abs(square_rank(s) - square_rank(enemy_king));

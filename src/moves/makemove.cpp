@@ -1,27 +1,48 @@
 // Making and taking back moves and null moves, with the legality test of the
 // mover's king and the check flag of the side that comes to move.
+#include <cstddef>
+
 #include "move.h"
 
 namespace {
 
-// The three rotated-occupancy bits of each square.
-struct RotatedBits {
+// The bits a square sets in the empty set and in the three rotated boards,
+// in the order of those four fields in the record, so that one move's
+// occupancy change is a single 32-byte exclusive-or.
+struct alignas(32) OccupancyBits {
+    Bitboard empty;
     Bitboard file;
-    Bitboard diagonal;
     Bitboard antidiagonal;
+    Bitboard diagonal;
 };
+static_assert(offsetof(Position, occupied_by_file) == offsetof(Position, empty) + 8 &&
+              offsetof(Position, occupied_by_antidiagonal) == offsetof(Position, empty) + 16 &&
+              offsetof(Position, occupied_by_diagonal) == offsetof(Position, empty) + 24);
 
-// Builds the rotated bits of every square from the mapping tables.
-constexpr auto build_rotated_bits() {
+// Builds the occupancy bits of every square from the mapping tables.
+constexpr auto build_occupancy_bits() {
     struct Table {
-        RotatedBits bits[64];
+        OccupancyBits bits[64];
     } table{};
     for (int s = 0; s < 64; ++s)
-        table.bits[s] = {square_bit(ROTATE_FILE.value[s]), square_bit(ROTATE_DIAGONAL.value[s]),
-                         square_bit(ROTATE_ANTIDIAGONAL.value[s])};
+        table.bits[s] = {square_bit(s), square_bit(ROTATE_FILE.value[s]), square_bit(ROTATE_ANTIDIAGONAL.value[s]),
+                         square_bit(ROTATE_DIAGONAL.value[s])};
     return table;
 }
-constexpr auto ROTATED_BITS = build_rotated_bits();
+constexpr auto OCCUPANCY_BITS = build_occupancy_bits();
+
+// The union of two squares' occupancy bits.
+[[gnu::always_inline]] inline OccupancyBits occupancy_union(const OccupancyBits& a, const OccupancyBits& b) {
+    return {a.empty | b.empty, a.file | b.file, a.antidiagonal | b.antidiagonal, a.diagonal | b.diagonal};
+}
+
+// Toggles the given bits in the empty set and the three rotated boards.
+[[gnu::always_inline]] inline void toggle_occupancy(Position* position, const OccupancyBits& bits) {
+    position->empty ^= bits.empty;
+    position->occupied_by_file ^= bits.file;
+    position->occupied_by_antidiagonal ^= bits.antidiagonal;
+    position->occupied_by_diagonal ^= bits.diagonal;
+}
 
 // Castling rights kept when a move leaves or reaches a square: the corners
 // hold the rook rights, e1 and e8 the king's. A right is only present while
@@ -59,13 +80,9 @@ constexpr CastlingSquares CASTLINGS[4] = {
 template <bool KEY>
 inline void add_piece(Position* position, int c, Square s) {
     const Bitboard bit = square_bit(s);
-    const RotatedBits& r = ROTATED_BITS.bits[s];
     position->pieces[c & 1] ^= bit;
     position->pieces[c] ^= bit;
-    position->empty ^= bit;
-    position->occupied_by_file ^= r.file;
-    position->occupied_by_diagonal ^= r.diagonal;
-    position->occupied_by_antidiagonal ^= r.antidiagonal;
+    toggle_occupancy(position, OCCUPANCY_BITS.bits[s]);
     if constexpr (KEY) position->key ^= PIECE_KEYS[c][s];
     position->board[s] = c;
     position->material[c & 1] += PIECE_VALUE[c];
@@ -78,13 +95,9 @@ inline void add_piece(Position* position, int c, Square s) {
 template <bool KEY>
 inline void remove_piece(Position* position, int c, Square s) {
     const Bitboard bit = square_bit(s);
-    const RotatedBits& r = ROTATED_BITS.bits[s];
     position->pieces[c & 1] ^= bit;
     position->pieces[c] ^= bit;
-    position->empty ^= bit;
-    position->occupied_by_file ^= r.file;
-    position->occupied_by_diagonal ^= r.diagonal;
-    position->occupied_by_antidiagonal ^= r.antidiagonal;
+    toggle_occupancy(position, OCCUPANCY_BITS.bits[s]);
     if constexpr (KEY) position->key ^= PIECE_KEYS[c][s];
     position->board[s] = NO_PIECE;
     position->material[c & 1] -= PIECE_VALUE[c];
@@ -97,14 +110,9 @@ inline void remove_piece(Position* position, int c, Square s) {
 template <bool KEY>
 inline void move_piece(Position* position, int c, Square from, Square to) {
     const Bitboard bits = square_bit(from) | square_bit(to);
-    const RotatedBits& a = ROTATED_BITS.bits[from];
-    const RotatedBits& b = ROTATED_BITS.bits[to];
     position->pieces[c & 1] ^= bits;
     position->pieces[c] ^= bits;
-    position->empty ^= bits;
-    position->occupied_by_file ^= a.file | b.file;
-    position->occupied_by_diagonal ^= a.diagonal | b.diagonal;
-    position->occupied_by_antidiagonal ^= a.antidiagonal | b.antidiagonal;
+    toggle_occupancy(position, occupancy_union(OCCUPANCY_BITS.bits[from], OCCUPANCY_BITS.bits[to]));
     if constexpr (KEY) position->key ^= PIECE_KEYS[c][from] ^ PIECE_KEYS[c][to];
     position->board[from] = NO_PIECE;
     position->board[to] = c;
@@ -132,8 +140,8 @@ inline void replace_piece(Position* position, int was, int now, Square s) {
 template <bool UNDO>
 [[gnu::always_inline]] inline void shift_pieces(Position* position, int p, int c, Square from, Square to) {
     const Bitboard from_bit = square_bit(from), to_bit = square_bit(to);
-    const RotatedBits& a = ROTATED_BITS.bits[from];
-    const RotatedBits& b = ROTATED_BITS.bits[to];
+    const OccupancyBits& a = OCCUPANCY_BITS.bits[from];
+    const OccupancyBits& b = OCCUPANCY_BITS.bits[to];
     const int sign = UNDO ? -1 : 1;
     position->pieces[p] ^= from_bit | to_bit;
     position->pieces[p & 1] ^= from_bit | to_bit;
@@ -145,19 +153,13 @@ template <bool UNDO>
         // `to` stays occupied: only the origin changes the occupancies.
         position->pieces[c] ^= to_bit;
         position->pieces[c & 1] ^= to_bit;
-        position->empty ^= from_bit;
-        position->occupied_by_file ^= a.file;
-        position->occupied_by_diagonal ^= a.diagonal;
-        position->occupied_by_antidiagonal ^= a.antidiagonal;
+        toggle_occupancy(position, a);
         position->material[c & 1] -= sign * PIECE_VALUE[c];
         position->piece_count[c & 1] -= sign;
         position->pst_opening -= sign * PST[c][to].opening;
         position->pst_endgame -= sign * PST[c][to].endgame;
     } else {
-        position->empty ^= from_bit | to_bit;
-        position->occupied_by_file ^= a.file | b.file;
-        position->occupied_by_diagonal ^= a.diagonal | b.diagonal;
-        position->occupied_by_antidiagonal ^= a.antidiagonal | b.antidiagonal;
+        toggle_occupancy(position, occupancy_union(a, b));
     }
 }
 
@@ -167,15 +169,16 @@ template <bool UNDO>
     if (!(QUEEN_RAYS[k] & touched)) return false;
     const Bitboard rook_rays = ROOK_RAYS[k] & touched ? ROOK_RAYS[k] : 0;
     const Bitboard bishop_rays = BISHOP_RAYS[k] & touched ? BISHOP_RAYS[k] : 0;
-    const Bitboard rooks = (position->rooks[by] | position->queens[by]) & rook_rays;
-    const Bitboard bishops = (position->bishops[by] | position->queens[by]) & bishop_rays;
+    const Bitboard rooks = (position->pieces[WHITE_ROOK + by] | position->pieces[WHITE_QUEEN + by]) & rook_rays;
+    const Bitboard bishops = (position->pieces[WHITE_BISHOP + by] | position->pieces[WHITE_QUEEN + by]) & bishop_rays;
     if (rooks && (attacks_rook(position, k) & rooks)) return true;
     return bishops && (attacks_bishop(position, k) & bishops);
 }
 
 // Whether a knight or pawn of colour `by` attacks k.
 [[gnu::always_inline]] inline bool leapers_attack(const Position* position, Square k, int by) {
-    return (KNIGHT_ATTACKS[k] & position->knights[by]) || (PAWN_ATTACKS[by ^ 1][k] & position->pawns[by]);
+    return (KNIGHT_ATTACKS[k] & position->pieces[WHITE_KNIGHT + by]) ||
+           (PAWN_ATTACKS[by ^ 1][k] & position->pieces[WHITE_PAWN + by]);
 }
 
 // Whether the king of the side that has just moved stands attacked. Unless
@@ -183,10 +186,10 @@ template <bool UNDO>
 // one, only a line through the vacated origin can have opened onto it.
 [[gnu::always_inline]] inline bool mover_king_attacked(const Position* position, Square from, bool full_test) {
     const int by = position->side;
-    const Square k = bitboard_first(position->kings[by ^ 1]);
+    const Square k = bitboard_first(position->pieces[WHITE_KING + (by ^ 1)]);
     if (!full_test) return lines_attacked(position, k, by, square_bit(from));
     return lines_attacked(position, k, by, ~Bitboard(0)) || leapers_attack(position, k, by) ||
-           (KING_ATTACKS[k] & position->kings[by]);
+           (KING_ATTACKS[k] & position->pieces[WHITE_KING + by]);
 }
 
 // Whether the side now to move is in check. Its king was not attacked
@@ -194,7 +197,7 @@ template <bool UNDO>
 // the destination, can attack it now (any line after castling or en passant).
 [[gnu::always_inline]] inline bool side_in_check(const Position* position, Square from, Square to, bool full_test) {
     const int side = position->side, by = side ^ 1;
-    const Square k = bitboard_first(position->kings[side]);
+    const Square k = bitboard_first(position->pieces[WHITE_KING + side]);
     const Bitboard touched = full_test ? ~Bitboard(0) : square_bit(from) | square_bit(to);
     return leapers_attack(position, k, by) || lines_attacked(position, k, by, touched);
 }
@@ -214,7 +217,7 @@ const Bitboard* const LEAPER_CHECKS[14] = {
 // it, or a line through the origin or the destination, can attack it now.
 [[gnu::always_inline]] inline bool plain_move_checks(const Position* position, int p, Square from, Square to) {
     const int side = position->side;
-    const Square k = bitboard_first(position->kings[side]);
+    const Square k = bitboard_first(position->pieces[WHITE_KING + side]);
     const Bitboard to_bit = square_bit(to);
     return (LEAPER_CHECKS[p][k] & to_bit) || lines_attacked(position, k, side ^ 1, square_bit(from) | to_bit);
 }
@@ -323,7 +326,8 @@ int move_castle_path_safe(const Position* position, int castling) {
         pawns |= PAWN_ATTACKS[by ^ 1][s];
         kings |= KING_ATTACKS[s];
     }
-    return !((knights & position->knights[by]) | (pawns & position->pawns[by]) | (kings & position->kings[by]));
+    return !((knights & position->pieces[WHITE_KNIGHT + by]) | (pawns & position->pieces[WHITE_PAWN + by]) |
+             (kings & position->pieces[WHITE_KING + by]));
 }
 
 // Makes a plain move on the fast path; promotions, en passant and castling

@@ -85,7 +85,7 @@ int generate_captures(const Position* position, Move* moves, int32_t* scores) {
     constexpr int THEM = US ^ 1;
     const Bitboard enemy = position->pieces[THEM];
     const Bitboard empty = position->empty;
-    const Bitboard pawns = position->pawns[US];
+    const Bitboard pawns = position->pieces[WHITE_PAWN + US];
     int n = 0;
 
     // Pushes onto the last rank.
@@ -111,31 +111,31 @@ int generate_captures(const Position* position, Move* moves, int32_t* scores) {
         while (takers) list_add(moves, scores, n, move_new(bitboard_pop_first(takers), ep), 0);
     }
 
-    Bitboard pieces = position->knights[US];
+    Bitboard pieces = position->pieces[WHITE_KNIGHT + US];
     while (pieces) {
         Square from = bitboard_pop_first(pieces);
         generate_piece_captures(position, moves, scores, n, from, KNIGHT_ATTACKS[from] & enemy,
                                 PIECE_VALUE[WHITE_KNIGHT]);
     }
-    pieces = position->bishops[US];
+    pieces = position->pieces[WHITE_BISHOP + US];
     while (pieces) {
         Square from = bitboard_pop_first(pieces);
         generate_piece_captures(position, moves, scores, n, from, attacks_bishop(position, from) & enemy,
                                 PIECE_VALUE[WHITE_BISHOP]);
     }
-    pieces = position->rooks[US];
+    pieces = position->pieces[WHITE_ROOK + US];
     while (pieces) {
         Square from = bitboard_pop_first(pieces);
         generate_piece_captures(position, moves, scores, n, from, attacks_rook(position, from) & enemy,
                                 PIECE_VALUE[WHITE_ROOK]);
     }
-    pieces = position->queens[US];
+    pieces = position->pieces[WHITE_QUEEN + US];
     while (pieces) {
         Square from = bitboard_pop_first(pieces);
         generate_piece_captures(position, moves, scores, n, from, attacks_queen(position, from) & enemy,
                                 PIECE_VALUE[WHITE_QUEEN]);
     }
-    Square king = bitboard_first(position->kings[US]);
+    Square king = bitboard_first(position->pieces[WHITE_KING + US]);
     generate_piece_captures(position, moves, scores, n, king, KING_ATTACKS[king] & enemy, PIECE_VALUE[WHITE_KING]);
     return n;
 }
@@ -161,7 +161,7 @@ inline void generate_piece_quiet(Move* moves, int32_t* scores, int& n, Square fr
 template <int US, bool SCORED>
 int generate_quiet(const Position* position, Move* moves, int32_t* scores, const uint32_t (*history)[64]) {
     const Bitboard empty = position->empty;
-    const Bitboard pawns = position->pawns[US];
+    const Bitboard pawns = position->pieces[WHITE_PAWN + US];
     constexpr int BACK = US == WHITE ? -8 : 8;
     int n = 0;
 
@@ -188,27 +188,27 @@ int generate_quiet(const Position* position, Move* moves, int32_t* scores, const
         list_add(moves, scores, n, m, quiet_score<SCORED>(history, move_from(m), move_to(m)));
     }
 
-    Bitboard pieces = position->knights[US];
+    Bitboard pieces = position->pieces[WHITE_KNIGHT + US];
     while (pieces) {
         Square from = bitboard_pop_first(pieces);
         generate_piece_quiet<SCORED>(moves, scores, n, from, KNIGHT_ATTACKS[from] & empty, history);
     }
-    pieces = position->bishops[US];
+    pieces = position->pieces[WHITE_BISHOP + US];
     while (pieces) {
         Square from = bitboard_pop_first(pieces);
         generate_piece_quiet<SCORED>(moves, scores, n, from, attacks_bishop(position, from) & empty, history);
     }
-    pieces = position->rooks[US];
+    pieces = position->pieces[WHITE_ROOK + US];
     while (pieces) {
         Square from = bitboard_pop_first(pieces);
         generate_piece_quiet<SCORED>(moves, scores, n, from, attacks_rook(position, from) & empty, history);
     }
-    pieces = position->queens[US];
+    pieces = position->pieces[WHITE_QUEEN + US];
     while (pieces) {
         Square from = bitboard_pop_first(pieces);
         generate_piece_quiet<SCORED>(moves, scores, n, from, attacks_queen(position, from) & empty, history);
     }
-    Square king = bitboard_first(position->kings[US]);
+    Square king = bitboard_first(position->pieces[WHITE_KING + US]);
     generate_piece_quiet<SCORED>(moves, scores, n, king, KING_ATTACKS[king] & empty, history);
     return n;
 }

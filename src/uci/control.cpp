@@ -7,23 +7,45 @@ std::atomic<uint32_t> search_iteration_depth{0};
 std::atomic<uint32_t> search_depth_limit{0};
 std::atomic<uint64_t> search_node_limit{0};
 std::atomic<SearchStopTest> search_stop_test{search_stop_test_flag};
+uint64_t search_node_cap = 0;
+
+// The test a capped search runs before its own (set together with search_stop_test).
+static std::atomic<SearchStopTest> search_capped_test{search_stop_test_flag};
+
+// Stops past the node cap, otherwise asks the selected test.
+static int search_stop_test_capped() {
+    if (search_nodes.load(std::memory_order_relaxed) <= search_node_cap)
+        return search_capped_test.load(std::memory_order_relaxed)();
+    search_stop.store(1, std::memory_order_relaxed);
+    return 1;
+}
+
+// Selects the stop test, behind the node cap when one is set.
+static void search_select_test(SearchStopTest test) {
+    if (search_node_cap == 0) {
+        search_stop_test.store(test, std::memory_order_relaxed);
+        return;
+    }
+    search_capped_test.store(test, std::memory_order_relaxed);
+    search_stop_test.store(search_stop_test_capped, std::memory_order_relaxed);
+}
 
 void search_limits_reset() {
     search_nodes.store(0, std::memory_order_relaxed);
     search_iteration_depth.store(0, std::memory_order_relaxed);
     search_node_limit.store(0, std::memory_order_relaxed);
     search_depth_limit.store(0, std::memory_order_relaxed);
-    search_stop_test.store(search_stop_test_flag, std::memory_order_relaxed);
+    search_select_test(search_stop_test_flag);
 }
 
 void search_limits_set_depth(uint32_t depth) {
     search_depth_limit.store(depth, std::memory_order_relaxed);
-    search_stop_test.store(search_stop_test_depth, std::memory_order_relaxed);
+    search_select_test(search_stop_test_depth);
 }
 
 void search_limits_set_nodes(uint64_t nodes) {
     search_node_limit.store(nodes, std::memory_order_relaxed);
-    search_stop_test.store(search_stop_test_nodes, std::memory_order_relaxed);
+    search_select_test(search_stop_test_nodes);
 }
 
 int search_stop_test_flag() { return search_stop.load(std::memory_order_relaxed); }

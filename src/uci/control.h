@@ -15,6 +15,9 @@ extern std::atomic<uint32_t> search_iteration_depth;
 extern std::atomic<uint32_t> search_depth_limit;
 extern std::atomic<uint64_t> search_node_limit;
 extern std::atomic<SearchStopTest> search_stop_test;
+// Test and fuzzing hook, 0 (no cap) in the engine: when set, every search also
+// stops once its node counter passes this many nodes. Set it before any search.
+extern uint64_t search_node_cap;
 
 // Zeroes the counters and limits and selects the flag-only stop test.
 void search_limits_reset();

@@ -33,12 +33,20 @@ static int64_t uci_clock_value(const char* text, const char* keyword, int64_t fa
 // scale(p): 0.6 p up to 10000 ms, 1.2 p above, truncated.
 static int64_t uci_scale(int64_t p) { return p <= 10000 ? p * 6 / 10 : p * 12 / 10; }
 
+// Largest clock value (about two years in ms) and movestogo that the budget
+// takes in; with these bounds none of its 64-bit sums and products can overflow.
+static constexpr int64_t UCI_CLOCK_MAX = int64_t(1) << 36;
+static constexpr int64_t UCI_MOVESTOGO_MAX = int64_t(1) << 16;
+
+// v bounded to [low, high].
+static int64_t uci_bound(int64_t v, int64_t low, int64_t high) { return v < low ? low : v > high ? high : v; }
+
 uint32_t uci_time_budget(int side, const SearchLimits* limits) {
-    int64_t wtime = limits->wtime > 0 ? limits->wtime : 0;
-    int64_t btime = limits->btime > 0 ? limits->btime : 0;
-    int64_t winc = limits->winc > 0 ? limits->winc : 0;
-    int64_t binc = limits->binc > 0 ? limits->binc : 0;
-    int64_t n = limits->movestogo > 0 ? limits->movestogo : 1;
+    int64_t wtime = uci_bound(limits->wtime, 0, UCI_CLOCK_MAX);
+    int64_t btime = uci_bound(limits->btime, 0, UCI_CLOCK_MAX);
+    int64_t winc = uci_bound(limits->winc, 0, UCI_CLOCK_MAX);
+    int64_t binc = uci_bound(limits->binc, 0, UCI_CLOCK_MAX);
+    int64_t n = limits->movestogo > 0 ? uci_bound(limits->movestogo, 1, UCI_MOVESTOGO_MAX) : 1;
     int64_t budget;
     if (n == 1) {
         budget = (side == WHITE ? wtime : btime) * 8 / 10;

@@ -35,7 +35,11 @@ static const char* uci_next_word(const char* text, std::string& word) {
     return text;
 }
 
-void uci_option_hash(int32_t value) { hash_resize(uci_hash_table, value); }
+int32_t uci_hash_limit = 0;
+
+void uci_option_hash(int32_t value) {
+    hash_resize(uci_hash_table, uci_hash_limit && value > uci_hash_limit ? uci_hash_limit : value);
+}
 
 void uci_option_multipv(int32_t value) { search_set_multipv(value); }
 

@@ -35,6 +35,9 @@ extern Position* uci_position;
 extern HashTable* uci_hash_table;
 extern GMainLoop* uci_main_loop;
 extern GIOChannel* uci_channel;
+// Test and fuzzing hook, 0 (no limit) in the engine: when set, the largest
+// table in MiB that the Hash option allocates.
+extern int32_t uci_hash_limit;
 
 // Builds the tables, the position and the table, runs the main loop until quit.
 void uci_start();

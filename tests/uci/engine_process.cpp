@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <thread>
 #include <stdexcept>
 
 extern char** environ;
@@ -83,7 +86,16 @@ void EngineProcess::send(const std::string& line) { send_raw(line + "\n"); }
 void EngineProcess::send_raw(const std::string& bytes) {
     size_t done = 0;
     while (input_fd_ >= 0 && done < bytes.size()) {
-        ssize_t n = write(input_fd_, bytes.data() + done, bytes.size() - done);
+        // While the engine's input is full, read its output: an engine blocked
+        // on a full output pipe would otherwise never read on, and both would wait.
+        pollfd writable = {input_fd_, POLLOUT, 0};
+        if (poll(&writable, 1, 0) == 0) {
+            if (!pump(10ms)) std::this_thread::sleep_for(10ms);
+            continue;
+        }
+        // One page at most, which a pipe that polls writable always takes without blocking.
+        size_t chunk = std::min<size_t>(bytes.size() - done, PIPE_BUF);
+        ssize_t n = write(input_fd_, bytes.data() + done, chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;  // the engine has closed its input (it ended)
         done += size_t(n);

@@ -1,9 +1,12 @@
 // The engine process at the protocol's edges: the handshake, quit and end of
 // input, and input the engine must survive (garbage, blank lines, CR LF line
-// ends, very long lines, NUL bytes).
+// ends, very long lines, NUL bytes, a game of 1 200 plies).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine_process.h"
+#include "search_lines.h"
 
 namespace {
 
@@ -117,6 +120,28 @@ TEST(Protocol, SurvivesOddInput) {
             EXPECT_EQ(abbreviate(replies), abbreviate(c.expected));
         }
     }
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
+    EXPECT_EQ(engine.error_output(), "");
+}
+
+TEST(Protocol, GameOf1200PliesIsPlayedAndSearched) {
+    // Knights out and back 300 times: a legal game far longer than any real one.
+    static const char* const shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    std::string position = "startpos moves";
+    for (int ply = 0; ply < 1200; ++ply) position += std::string(" ") + shuffle[ply % 4];
+    EngineProcess engine;
+    engine.send("position " + position);
+    engine.send("go depth 3");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.read_until(is_bestmove, &lines)) << engine.transcript();
+    check_search_output(lines, position, 1);
+    // The board dump lists the whole history.
+    engine.send("debug");
+    std::vector<std::string> dump;
+    ASSERT_TRUE(engine.sync(&dump)) << engine.transcript();
+    ASSERT_FALSE(dump.empty());
+    EXPECT_EQ(dump.back(), "History: " + position.substr(strlen("startpos moves ")) + " ");
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
     EXPECT_EQ(engine.error_output(), "");

@@ -48,6 +48,10 @@ TEST(TimeBudget, NegativeClocksCountAsZeroAndMovestogoAsOne) {
         {"both negative", {-5, -5, -5, -5, 40}, {0, 0, 0, 0, 40}},
         {"movestogo 0", {1000, 2000, 0, 0, 0}, {1000, 2000, 0, 0, 1}},
         {"negative movestogo", {1000, 2000, 50, 50, -7}, {1000, 2000, 50, 50, 1}},
+        // Values past about two years (2^36 ms) or 2^16 moves count as those bounds (no overflow).
+        {"huge black increment", {1000, 1000, 10, INT64_MAX, 40}, {1000, 1000, 10, int64_t(1) << 36, 40}},
+        {"huge everything", {INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX},
+         {int64_t(1) << 36, int64_t(1) << 36, int64_t(1) << 36, int64_t(1) << 36, int64_t(1) << 16}},
     };
     for (const Pair& p : pairs)
         for (int side : {WHITE, BLACK})
@@ -100,6 +104,41 @@ TEST(StopTests, LimitsAndTheFlag) {
     }
     search_stop.store(0);
     search_limits_reset();
+}
+
+TEST(StopTests, NodeCapOfTheFuzzBuildsStopsEveryKindOfSearch) {
+    search_node_cap = 64;
+    // Each kind: set up, then no stop at the cap and a stop one node past it.
+    struct Kind {
+        const char* name;
+        void (*set_up)();
+    };
+    const Kind kinds[] = {
+        {"flag only", [] {}},
+        {"depth", [] { search_limits_set_depth(SEARCH_DEFAULT_DEPTH); }},
+        {"nodes", [] { search_limits_set_nodes(1u << 30); }},
+    };
+    for (const Kind& kind : kinds) {
+        search_stop.store(0);
+        search_limits_reset();
+        kind.set_up();
+        search_iteration_depth.store(1);
+        search_nodes.store(64);
+        EXPECT_EQ(search_should_stop(), 0) << kind.name;
+        search_nodes.store(65);
+        EXPECT_EQ(search_should_stop(), 1) << kind.name;
+        EXPECT_EQ(search_stop.load(), 1) << kind.name;
+    }
+    // Under the cap the kind's own limit still applies.
+    search_stop.store(0);
+    search_limits_reset();
+    search_limits_set_nodes(10);
+    search_nodes.store(11);
+    EXPECT_EQ(search_should_stop(), 1);
+    search_node_cap = 0;
+    search_stop.store(0);
+    search_limits_reset();
+    EXPECT_EQ(search_stop_test.load(), &search_stop_test_flag);
 }
 
 }  // namespace

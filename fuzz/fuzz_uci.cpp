@@ -1,0 +1,78 @@
+// Fuzz target: the UCI command dispatcher fed arbitrary lines, searches
+// capped at a few nodes, without a main loop (the default context is
+// iterated by hand between lines so timers and search ends still run).
+#include <glib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "control.h"
+#include "fuzz_support.h"
+#include "search.h"
+#include "uci.h"
+
+// Largest number of lines carried out per input.
+static constexpr int FUZZ_MAX_LINES = 64;
+
+// Runs whatever the default main context has ready (timer expiry, search end).
+static void fuzz_run_pending() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+// Ends any search, disarms its timer and runs what it left on the main context.
+static void fuzz_settle() {
+    uci_timer_cancel();
+    uci_search_stop();
+    fuzz_run_pending();
+}
+
+// Creates the engine state with the small table the fuzz runs use.
+static void fuzz_engine_start() {
+    uci_init_state();
+    uci_option_hash(1);
+}
+
+// Puts the engine back in the state every input starts from.
+static void fuzz_engine_reset() {
+    fuzz_settle();
+    position_set_start(uci_position);
+    search_set_multipv(1);
+}
+
+// One input: up to FUZZ_MAX_LINES command lines, each carried out in turn.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool started = false;
+    if (!started) {
+        started = true;
+        fuzz_init();
+        search_node_cap = 64;
+        uci_hash_limit = 2;
+        fuzz_engine_start();
+    }
+    std::string text(reinterpret_cast<const char*>(data), size);
+    size_t begin = 0;
+    for (int n = 0; n < FUZZ_MAX_LINES && begin <= text.size(); ++n) {
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(begin, end - begin);
+        begin = end + 1;
+        bool keep = true;
+        try {
+            keep = uci_dispatch_line(line.c_str());
+        } catch (const FuzzFatal&) {
+            // The engine would stop here with its message; start over instead.
+            fuzz_engine_reset();
+            continue;
+        }
+        if (!keep) {
+            // quit released everything; the engine would now exit.
+            fuzz_engine_start();
+            break;
+        }
+        fuzz_run_pending();
+    }
+    fuzz_engine_reset();
+    return 0;
+}
