@@ -4,13 +4,27 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "fatal.h"
 
-// Allocates a zero-filled slot array of size_mib MiB into the table.
+// Slot arrays start on a 2 MiB boundary so that the kernel can back them with
+// huge pages (fewer TLB misses on the random probes).
+static constexpr size_t HASH_ALIGNMENT = size_t(2) << 20;
+
+// Allocates a zero-filled slot array of size_mib MiB into the table. Every page
+// is written here, so that the search never waits on the kernel to map one
+// (a 4 GiB table would otherwise fault in pages for the whole first search).
 static void hash_allocate(HashTable* table, int size_mib) {
     uint64_t slots = uint64_t(size_mib) * 65536;
-    table->entries = static_cast<HashEntry*>(calloc(slots, sizeof(HashEntry)));
-    if (!table->entries) fatal_error("Can not allocate %d MiB for the hash table!\n", size_mib);
+    size_t bytes = size_t(slots) * sizeof(HashEntry);
+    void* memory = bytes % HASH_ALIGNMENT == 0 ? aligned_alloc(HASH_ALIGNMENT, bytes) : malloc(bytes);
+    if (!memory) fatal_error("Can not allocate %d MiB for the hash table!\n", size_mib);
+#ifdef MADV_HUGEPAGE
+    if (bytes % HASH_ALIGNMENT == 0) madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+    memset(memory, 0, bytes);
+    table->entries = static_cast<HashEntry*>(memory);
     table->size = uint32_t(slots);
     table->free_slots = table->size;
     table->generation = 0;

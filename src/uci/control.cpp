@@ -1,11 +1,14 @@
 // Search control state and the three stop tests.
 #include "control.h"
 
+#include <glib.h>
+
 std::atomic<int32_t> search_stop{0};
 std::atomic<uint64_t> search_nodes{0};
 std::atomic<uint32_t> search_iteration_depth{0};
 std::atomic<uint32_t> search_depth_limit{0};
 std::atomic<uint64_t> search_node_limit{0};
+std::atomic<int64_t> search_deadline{0};
 std::atomic<SearchStopTest> search_stop_test{search_stop_test_flag};
 uint64_t search_node_cap = 0;
 
@@ -43,6 +46,11 @@ void search_limits_set_depth(uint32_t depth) {
     search_select_test(search_stop_test_depth);
 }
 
+void search_limits_set_deadline(int64_t deadline) {
+    search_deadline.store(deadline, std::memory_order_relaxed);
+    search_select_test(search_stop_test_deadline);
+}
+
 void search_limits_set_nodes(uint64_t nodes) {
     search_node_limit.store(nodes, std::memory_order_relaxed);
     search_select_test(search_stop_test_nodes);
@@ -53,6 +61,15 @@ int search_stop_test_flag() { return search_stop.load(std::memory_order_relaxed)
 int search_stop_test_depth() {
     if (search_stop.load(std::memory_order_relaxed) == 0 &&
         search_iteration_depth.load(std::memory_order_relaxed) <= search_depth_limit.load(std::memory_order_relaxed))
+        return 0;
+    search_stop.store(1, std::memory_order_relaxed);
+    return 1;
+}
+
+int search_stop_test_deadline() {
+    if (search_stop_test_depth()) return 1;
+    if ((search_nodes.load(std::memory_order_relaxed) & 255) != 0 ||
+        g_get_monotonic_time() < search_deadline.load(std::memory_order_relaxed))
         return 0;
     search_stop.store(1, std::memory_order_relaxed);
     return 1;

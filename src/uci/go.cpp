@@ -68,6 +68,9 @@ uint32_t uci_time_budget(int side, const SearchLimits* limits) {
 
 void uci_timer_start(uint32_t milliseconds) {
     if (uci_timer_source != 0) fatal_error("Timer is alredy in use!\n");
+    // The search thread watches the same deadline, so bestmove does not wait
+    // for the main loop to wake up; the timer stays as the main thread's stop.
+    search_limits_set_deadline(g_get_monotonic_time() + int64_t(milliseconds) * 1000);
     uci_timer_source = g_timeout_add(milliseconds, uci_on_timer, nullptr);
 }
 

@@ -1,4 +1,5 @@
 // The time budget of clock mode and the stop tests, called directly.
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "control.h"
@@ -94,8 +95,31 @@ TEST(StopTests, LimitsAndTheFlag) {
     EXPECT_EQ(search_should_stop(), 1);
     EXPECT_EQ(search_stop.load(), 1);
 
+    // Deadline: a future one never stops; a past one stops at the next clock
+    // look (every 256 nodes) without any timer, and the depth limit still holds.
+    search_stop.store(0);
+    search_limits_reset();
+    search_limits_set_depth(SEARCH_DEFAULT_DEPTH);
+    search_limits_set_deadline(g_get_monotonic_time() + int64_t(3600) * G_USEC_PER_SEC);
+    search_iteration_depth.store(1);
+    search_nodes.store(512);
+    EXPECT_EQ(search_should_stop(), 0);
+    search_limits_set_deadline(g_get_monotonic_time() - 1);
+    search_nodes.store(513);
+    EXPECT_EQ(search_should_stop(), 0);
+    search_nodes.store(768);
+    EXPECT_EQ(search_should_stop(), 1);
+    EXPECT_EQ(search_stop.load(), 1);
+    search_stop.store(0);
+    search_limits_set_depth(1);
+    search_limits_set_deadline(g_get_monotonic_time() + int64_t(3600) * G_USEC_PER_SEC);
+    search_iteration_depth.store(2);
+    EXPECT_EQ(search_should_stop(), 1);
+    search_stop.store(0);
+
     // A stop raised from outside ends every kind of search.
-    for (SearchStopTest test : {search_stop_test_flag, search_stop_test_depth, search_stop_test_nodes}) {
+    for (SearchStopTest test :
+         {search_stop_test_flag, search_stop_test_depth, search_stop_test_nodes, search_stop_test_deadline}) {
         search_limits_reset();
         search_limits_set_depth(SEARCH_DEFAULT_DEPTH);
         search_limits_set_nodes(1u << 30);
