@@ -1,5 +1,6 @@
 // perft and perft-suite: count the leaf nodes of the legal move tree, making
-// every move (leaves included) with move_make as the search does.
+// every move above the last ply with move_make as the search does; at the
+// last ply only the moves that may expose their king are made.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -17,12 +18,43 @@ constexpr int PERFT_MAX_DEPTH = 32;
 // Leaf count below the position at `depth` (at least 1).
 uint64_t perft_count(Position* position, int depth);
 
+// Legal moves of one list at the last ply. Without a check to answer, a move
+// of a piece other than the king (and other than an en-passant capture, which
+// takes a second piece off) can only expose its king along the line from the
+// king through its origin, so a piece off every line of the king that an enemy
+// slider of that kind stands on moves legally; any other move is made and
+// taken back, as the search tests it.
+inline uint64_t perft_leaves(Position* position, const MoveList* list) {
+    const int us = position->side, them = us ^ 1;
+    const Square k = bitboard_first(position->pieces[WHITE_KING + us]);
+    const Bitboard queens = position->pieces[WHITE_QUEEN + them];
+    const Bitboard rook_lines = (position->pieces[WHITE_ROOK + them] | queens) & ROOK_RAYS[k] ? ROOK_RAYS[k] : 0;
+    const Bitboard bishop_lines = (position->pieces[WHITE_BISHOP + them] | queens) & BISHOP_RAYS[k] ? BISHOP_RAYS[k] : 0;
+    // Origins from which a move needs the full test: the king's square, and
+    // every origin when in check.
+    const Bitboard exposed = position->in_check ? ~Bitboard(0) : rook_lines | bishop_lines | square_bit(k);
+    uint64_t nodes = 0;
+    for (int n = 0; n < list->count; ++n) {
+        const Move m = list->moves[n];
+        const Square from = move_from(m), to = move_to(m);
+        const bool en_passant = (position->board[from] >> 1) == PAWN && ((to - from) & 1) && !position->board[to];
+        if (!(exposed & square_bit(from)) && !en_passant) {
+            ++nodes;
+        } else if (move_make(position, m)) {
+            ++nodes;
+            move_unmake(position);
+        }
+    }
+    return nodes;
+}
+
 // Leaf count of the moves of one list.
 inline uint64_t perft_list(Position* position, const MoveList* list, int depth) {
+    if (depth == 1) return perft_leaves(position, list);
     uint64_t nodes = 0;
     for (int k = 0; k < list->count; ++k) {
         if (!move_make(position, list->moves[k])) continue;
-        nodes += depth == 1 ? 1 : perft_count(position, depth - 1);
+        nodes += perft_count(position, depth - 1);
         move_unmake(position);
     }
     return nodes;

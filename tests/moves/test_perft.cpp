@@ -63,6 +63,14 @@ TEST(PerftTool, DividesByRootMove) {
     EXPECT_NE(r.out.find("nodes 7\n"), std::string::npos) << r.out;
 }
 
+// The tool counts the last ply without making the moves it can vouch for;
+// the suite's pins, en-passant and castling cases check that shortcut.
+TEST(PerftTool, SuiteFilePassesToDepthFour) {
+    ToolRun r = run_tool(TOOL + " perft-suite " + VANTROC_SOURCE_DIR + "/tests/moves/perft.epd 4");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(" passed, 0 failed\n"), std::string::npos) << r.out;
+}
+
 TEST(PerftTool, Errors) {
     const char* commands[] = {
         " perft 2 rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1",
