@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 
 #include "engine_process.h"
 #include "search_lines.h"
@@ -149,8 +150,9 @@ TEST(DuringSearch, DebugShowsTheSearchedPositionWithoutStopping) {
     std::vector<std::string> dump = without_search_lines(during);
     EXPECT_EQ(dump, before);
     auto first = std::find(during.begin(), during.end(), before.front());
-    ASSERT_NE(first, during.end());
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), first, during.end()));
+    ASSERT_GE(during.end() - first, std::ptrdiff_t(before.size())) << engine.transcript();
+    // Search lines may follow the dump, but none may come between its lines.
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), first));
     // Still searching.
     std::vector<std::string> more = engine.read_for(200ms);
     during.insert(during.end(), more.begin(), more.end());
