@@ -76,7 +76,7 @@ void uci_search_stop() {
 
 void uci_init_state() {
     uci_position = position_new();
-    uci_hash_table = hash_new(64);
+    uci_hash_table = hash_new(uci_hash_size(64));
     search_table = uci_hash_table;
 }
 

@@ -37,9 +37,9 @@ static const char* uci_next_word(const char* text, std::string& word) {
 
 int32_t uci_hash_limit = 0;
 
-void uci_option_hash(int32_t value) {
-    hash_resize(uci_hash_table, uci_hash_limit && value > uci_hash_limit ? uci_hash_limit : value);
-}
+int32_t uci_hash_size(int32_t value) { return uci_hash_limit && value > uci_hash_limit ? uci_hash_limit : value; }
+
+void uci_option_hash(int32_t value) { hash_resize(uci_hash_table, uci_hash_size(value)); }
 
 void uci_option_multipv(int32_t value) { search_set_multipv(value); }
 

@@ -36,8 +36,11 @@ extern HashTable* uci_hash_table;
 extern GMainLoop* uci_main_loop;
 extern GIOChannel* uci_channel;
 // Test and fuzzing hook, 0 (no limit) in the engine: when set, the largest
-// table in MiB that the Hash option allocates.
+// table in MiB that the engine allocates (the default table included).
 extern int32_t uci_hash_limit;
+
+// The table size in MiB for a requested one, within uci_hash_limit.
+int32_t uci_hash_size(int32_t value);
 
 // Builds the tables, the position and the table, runs the main loop until quit.
 void uci_start();
