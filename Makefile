@@ -29,7 +29,7 @@ BUILD := build-tsan
 CMAKE_FLAGS += -DVANTROC_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all deps build run test check-long fuzz bench install clean
+.PHONY: all deps build run test check-long stress fuzz bench install clean
 
 all: build
 
@@ -59,6 +59,12 @@ test: build
 check-long: build
 	VANTROC_LONG=1 $(BUILD)/vantroc-tool perft-suite tests/moves/perft.epd
 	cd $(BUILD) && VANTROC_LONG=1 ctest --output-on-failure -j $(JOBS)
+
+# The stress test alone, for STRESS_SECONDS (CI runs it bounded, in the
+# Release and the sanitizer builds).
+STRESS_SECONDS ?= 60
+stress: build
+	cd $(BUILD) && VANTROC_LONG=1 VANTROC_STRESS_SECONDS=$(STRESS_SECONDS) ctest --output-on-failure -L stress
 
 # Builds the libFuzzer targets with clang into build-fuzz and runs each for
 # FUZZ_SECONDS; any finding fails (it is left in build-fuzz/findings).
