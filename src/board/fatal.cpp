@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 // GLib log handler for error-level messages: prints the message on stderr and
 // exits 1 without running static destructors (a search thread may still run).
@@ -32,11 +33,16 @@ void fatal_install_log_handler() {
 }
 
 void fatal_error(const char* format, ...) {
-    char message[1024];
+    // Measure first, so that a message of any length comes out whole.
     va_list args;
     va_start(args, format);
-    vsnprintf(message, sizeof message, format, args);
+    va_list measure;
+    va_copy(measure, args);
+    int length = vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    std::string message(length > 0 ? size_t(length) : 0, '\0');
+    vsnprintf(message.data(), message.size() + 1, format, args);
     va_end(args);
-    fatal_handler(message);
+    fatal_handler(message.c_str());
     _exit(1);  // a handler must not return
 }

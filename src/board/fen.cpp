@@ -28,6 +28,9 @@ Square square_from_text(const char* text) { return (text[0] - 'a') + 8 * (text[1
 // Whether c separates FEN fields.
 static bool fen_is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
+// Whether c ends a field: a separator or the end of the text.
+static bool fen_ends_field(char c) { return c == '\0' || fen_is_space(c); }
+
 // Skips field separators.
 static const char* fen_skip_spaces(const char* p) {
     while (fen_is_space(*p)) ++p;
@@ -84,11 +87,35 @@ static void fen_check_castling(Position* position) {
 }
 
 // Whether an en-passant target fits the placement: the right rank for the
-// side to move, empty, with the enemy pawn that just passed it in front.
+// side to move, the enemy pawn that just passed it in front, and both the
+// target and the square that pawn came from empty.
 static bool fen_ep_consistent(const Position* position, Square ep) {
+    const int* board = position->board;
     if (position->side == WHITE)
-        return square_rank(ep) == 5 && position->board[ep] == NO_PIECE && position->board[ep - 8] == BLACK_PAWN;
-    return square_rank(ep) == 2 && position->board[ep] == NO_PIECE && position->board[ep + 8] == WHITE_PAWN;
+        return square_rank(ep) == 5 && board[ep] == NO_PIECE && board[ep + 8] == NO_PIECE && board[ep - 8] == BLACK_PAWN;
+    return square_rank(ep) == 2 && board[ep] == NO_PIECE && board[ep - 8] == NO_PIECE && board[ep + 8] == WHITE_PAWN;
+}
+
+// Refuses a material that no game can reach. Each side has at most 8 pawns,
+// and every piece beyond the starting set (1 queen, 2 rooks, 2 bishops, 2
+// knights) is a promoted pawn, so the extras never exceed the missing pawns.
+// This also bounds the pseudo-legal moves of any accepted position (see
+// MOVELIST_CAPACITY).
+static const char* fen_check_material(const Position* position) {
+    static const int START_COUNT[6] = {8, 2, 2, 2, 1, 1};  // pawn .. king, by type - 1
+    for (int colour = WHITE; colour <= BLACK; ++colour) {
+        int pawns = bitboard_count(position->pieces[WHITE_PAWN + colour]);
+        int total = bitboard_count(position->pieces[colour]);
+        if (total > 16) return "Bad FEN: a side has more than 16 pieces\n";
+        if (pawns > 8) return "Bad FEN: a side has more than 8 pawns\n";
+        int extras = 0;
+        for (int type = KNIGHT; type <= QUEEN; ++type) {
+            int count = bitboard_count(position->pieces[type * 2 + colour]);
+            if (count > START_COUNT[type - 1]) extras += count - START_COUNT[type - 1];
+        }
+        if (extras > 8 - pawns) return "Bad FEN: a side has more promoted pieces than missing pawns\n";
+    }
+    return nullptr;
 }
 
 const char* position_set_fen(Position* position, const char* text) {
@@ -102,6 +129,7 @@ const char* position_set_fen(Position* position, const char* text) {
         return "Bad FEN: each side must have exactly one king\n";
     if ((position->pawns[WHITE] | position->pawns[BLACK]) & (RANK_MASK[0] | RANK_MASK[7]))
         return "Bad FEN: a pawn stands on the first or last rank\n";
+    if (const char* error = fen_check_material(position)) return error;
 
     // 4. Side to move.
     p = fen_skip_spaces(p);
@@ -126,9 +154,13 @@ const char* position_set_fen(Position* position, const char* text) {
     if (!*p) return "Bad FEN: the text ends inside the castling field\n";
     fen_check_castling(position);
 
-    // 6. En-passant square; nothing further is read.
+    // 6. En-passant square: "-" or a square name; nothing further is read.
     p = fen_skip_spaces(p);
-    if (p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8') {
+    if (!*p) return "Bad FEN: the text ends before the en-passant field\n";
+    bool is_square = p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8';
+    if (p[0] == '-' ? !fen_ends_field(p[1]) : !(is_square && fen_ends_field(p[2])))
+        return "Bad FEN: the en-passant field is neither - nor a square\n";
+    if (is_square) {
         Square ep = square_from_text(p);
         if (fen_ep_consistent(position, ep)) {
             position->ep_square = ep;

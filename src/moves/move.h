@@ -24,9 +24,16 @@ inline constexpr Square move_from(Move m) { return m & 63; }
 inline constexpr Square move_to(Move m) { return m >> 10; }
 inline constexpr int move_promotion(Move m) { return (m >> 6) & 15; }
 
-// Room for every pseudo-legal move of any legal position, captures and quiet
-// moves together.
-inline constexpr int MOVELIST_CAPACITY = 256;
+// Room for every pseudo-legal move of any position the FEN reader accepts,
+// captures and quiet moves together. The reader allows a side at most 8
+// pawns and no more promoted pieces than missing pawns, and moves keep that
+// true. Bounds per piece, on an empty board: queen 27, rook 14, bishop 13,
+// knight 8, king 8 + 2 castlings, pawn 12 (three promotion targets times four
+// pieces). A pawn (12) is worth less than the queen it can become (27), so the
+// most is 9 queens, 2 rooks, 2 bishops, 2 knights and the king:
+// 9*27 + 2*14 + 2*13 + 2*8 + 10 = 323 moves.
+inline constexpr int MOVELIST_MAX_MOVES = 9 * 27 + 2 * 14 + 2 * 13 + 2 * 8 + 10;
+inline constexpr int MOVELIST_CAPACITY = MOVELIST_MAX_MOVES + 1;
 
 struct MoveList {
     int32_t count;

@@ -14,6 +14,10 @@ char* search_format_pv(char* out, const Move* pv) {
     return out;
 }
 
+unsigned long long search_milliseconds(double seconds) {
+    return seconds > 0 ? (unsigned long long)(seconds * 1000.0) : 0;
+}
+
 void search_print_currmove(int number, Move move) {
     char text[6];
     move_to_text(move, text);
@@ -25,8 +29,8 @@ void search_print_currmove(int number, Move move) {
 static char* search_format_pv_line(char* out, const RootMove* entry, int multipv) {
     if (multipv > 0) out += sprintf(out, "info multipv %d ", multipv);
     else out += sprintf(out, "info ");
-    out += sprintf(out, "depth %d seldepth %u score cp %d time %.3f nodes %llu nps %llu hashfull %u pv ", entry->depth,
-                   entry->seldepth, entry->score, entry->time, (unsigned long long)entry->nodes,
+    out += sprintf(out, "depth %d seldepth %u score cp %d time %llu nodes %llu nps %llu hashfull %u pv ", entry->depth,
+                   entry->seldepth, entry->score, search_milliseconds(entry->time), (unsigned long long)entry->nodes,
                    (unsigned long long)entry->nps, entry->hashfull);
     move_to_text(entry->move, out);
     while (*out) ++out;

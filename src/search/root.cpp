@@ -135,6 +135,19 @@ static void search_null_window(Position* position, RootMoveList* root, uint32_t 
     search_aspiration(position, root, k, depth, v, beta, 4, true, timer);
 }
 
+bool search_sort_pv(RootMoveList* root) {
+    bool moved = false;
+    // Insertion sort, highest score first; equal scores keep their order.
+    for (uint32_t k = 1; k < root->pv_count; ++k) {
+        uint32_t i = search_rank_of(root, root->moves[k].score, k);
+        if (i < k) {
+            search_move_entry(root, k, i);
+            moved = true;
+        }
+    }
+    return moved;
+}
+
 void search_root(Position* position, RootMoveList* root, int depth, GTimer* timer) {
     // 1. Count the root node.
     search_count_node();
@@ -163,13 +176,18 @@ void search_iterate(Position* position, RootMoveList* root, GTimer* timer) {
         uint32_t depth = search_iteration_depth.load(std::memory_order_relaxed);
         output_printf("info depth %u\n", depth);
         search_root(position, root, int(depth), timer);
-        // 3-4. Stopped, or a mate found for either side.
+        // 3. Stopped.
         if (search_should_stop()) return;
+        // 4. Put the principal variations of the completed iteration in score
+        //    order (a move that failed low was never moved down) and report
+        //    them again when that changed their order. Then stop at a mate
+        //    for either side.
+        if (search_sort_pv(root)) search_print_pv_lines(root);
         if (root->moves[0].score == SEARCH_MATE || root->moves[0].score == -SEARCH_MATE) return;
         // 5-6. Next depth; report the completed iteration.
         search_iteration_depth.store(depth + 1, std::memory_order_relaxed);
         double seconds = g_timer_elapsed(timer, nullptr);
-        output_printf("info time %.3f nodes %llu nps %llu hashfull %u\n", seconds,
+        output_printf("info time %llu nodes %llu nps %llu hashfull %u\n", search_milliseconds(seconds),
                       (unsigned long long)search_nodes.load(std::memory_order_relaxed),
                       (unsigned long long)search_nps(seconds), hash_full_permille(search_table));
         // 7. Depth limit.

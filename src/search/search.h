@@ -69,8 +69,15 @@ void search_root_moves(Position* position, RootMoveList* root);
 // Iterative deepening from search_iteration_depth until a stop, a mate or the depth limit.
 void search_iterate(Position* position, RootMoveList* root, GTimer* timer);
 
+// Orders the first pv_count root entries by score, highest first, keeping the
+// order of equal scores; true when an entry moved.
+bool search_sort_pv(RootMoveList* root);
+
 // One iteration at the given depth over every root move.
 void search_root(Position* position, RootMoveList* root, int depth, GTimer* timer);
+
+// Whole milliseconds in a time given in seconds (the unit of the info lines).
+unsigned long long search_milliseconds(double seconds);
 
 // Prints the currmovenumber line.
 void search_print_currmove(int number, Move move);

@@ -14,7 +14,7 @@ static guint uci_timer_source = 0;
 // Reads an integer after `keyword` at p (spaces allowed between); false when
 // there is no number there.
 static bool uci_read_number(const char* p, int64_t* value) {
-    while (*p == ' ' || *p == '\t') ++p;
+    while (uci_is_space(*p)) ++p;
     char* end = nullptr;
     long long v = strtoll(p, &end, 10);
     if (end == p) return false;
@@ -90,13 +90,10 @@ gboolean uci_on_timer(gpointer) {
 void uci_cmd_go(const char* text) {
     // 1-4. Reset the limits; every search is limited to 40 iterations.
     search_limits_reset();
+    uci_search_set_infinite(false);
     SearchLimits limits{0, 0, 0, 0, 40};
     std::string word;
-    const char* p = text;
-    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
-    const char* start = p;
-    while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
-    word.assign(start, size_t(p - start));
+    const char* p = uci_next_word(text, word);
     search_limits_set_depth(SEARCH_DEFAULT_DEPTH);
 
     // 5. The first word selects the kind of search.
@@ -107,7 +104,11 @@ void uci_cmd_go(const char* text) {
     } else if (!g_ascii_strcasecmp(first, "movetime")) {
         if (uci_read_number(p, &value))
             uci_timer_start(value < 0 ? 0 : value > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(value));
-    } else if (!g_ascii_strcasecmp(first, "infinite") || !g_ascii_strcasecmp(first, "mate")) {
+    } else if (!g_ascii_strcasecmp(first, "infinite")) {
+        // Runs until stop; a deepening that ends first (a mate, iteration 40)
+        // keeps its bestmove until then.
+        uci_search_set_infinite(true);
+    } else if (!g_ascii_strcasecmp(first, "mate")) {
         // Runs until stop or until iteration 40 is complete.
     } else if (!g_ascii_strcasecmp(first, "nodes")) {
         if (uci_read_number(p, &value) && value >= 0) search_limits_set_nodes(uint64_t(value));

@@ -15,6 +15,31 @@ static GThread* uci_search_thread = nullptr;
 static Position* uci_search_position = nullptr;
 // Number of the latest search; the end-of-search message carries it.
 static guint uci_search_serial = 0;
+// Whether the next search holds its bestmove until it is told to stop (go
+// infinite); written by the go handler before the search starts.
+static bool uci_search_infinite = false;
+// Whether the running search may print its bestmove once its deepening has
+// ended; false under go infinite until stop (or a command that stops a search)
+// releases it. Guarded by uci_release_mutex; uci_release_cond wakes the
+// waiting search thread.
+static bool uci_search_released = true;
+static GMutex uci_release_mutex;
+static GCond uci_release_cond;
+
+// Blocks the search thread until the running search is released.
+static void uci_search_wait_release() {
+    g_mutex_lock(&uci_release_mutex);
+    while (!uci_search_released) g_cond_wait(&uci_release_cond, &uci_release_mutex);
+    g_mutex_unlock(&uci_release_mutex);
+}
+
+// Sets whether the running search may end; releasing wakes its thread.
+static void uci_search_set_released(bool released) {
+    g_mutex_lock(&uci_release_mutex);
+    uci_search_released = released;
+    if (released) g_cond_signal(&uci_release_cond);
+    g_mutex_unlock(&uci_release_mutex);
+}
 
 // Main loop callback run after a search ended by itself: disarms its timer and
 // joins its thread, unless a newer search has replaced it meanwhile.
@@ -34,6 +59,8 @@ static gpointer uci_search_thread_main(gpointer data) {
     GTimer* timer = g_timer_new();
     RootMoveList root;
     search_run(position, search_table, &root, timer);
+    // Under go infinite the result waits for stop, however the deepening ended.
+    uci_search_wait_release();
     // 9. Hand the timer cancel to the main loop; release the GLib timer.
     g_idle_add(uci_on_search_end, data);
     g_timer_destroy(timer);
@@ -45,6 +72,8 @@ static gpointer uci_search_thread_main(gpointer data) {
 }
 
 bool uci_search_running() { return uci_search_thread != nullptr; }
+
+void uci_search_set_infinite(bool infinite) { uci_search_infinite = infinite; }
 
 void uci_search_start(Position* position, HashTable* table) {
     // 1-2. The table of the search; join a thread that ended by itself.
@@ -60,6 +89,8 @@ void uci_search_start(Position* position, HashTable* table) {
     if (!uci_search_position) uci_search_position = position_new();
     position_copy(uci_search_position, position);
     search_stop.store(0, std::memory_order_relaxed);
+    uci_search_set_released(!uci_search_infinite);
+    uci_search_infinite = false;
     ++uci_search_serial;
     GError* error = nullptr;
     uci_search_thread = g_thread_try_new("search", uci_search_thread_main, GUINT_TO_POINTER(uci_search_serial), &error);
@@ -68,6 +99,7 @@ void uci_search_start(Position* position, HashTable* table) {
 
 void uci_search_stop() {
     search_stop.store(1, std::memory_order_relaxed);
+    uci_search_set_released(true);
     if (uci_search_thread) {
         g_thread_join(uci_search_thread);
         uci_search_thread = nullptr;

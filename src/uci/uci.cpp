@@ -22,12 +22,9 @@ const EngineOption engine_options[UCI_OPTION_COUNT] = {
     {1, 1, SEARCH_MAX_MULTIPV, "MultiPV", uci_option_multipv},
 };
 
-// Whether c separates words.
-static bool uci_is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool uci_is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-// Reads the next whitespace-separated word of text into word (empty at the
-// end) and returns the position right after it.
-static const char* uci_next_word(const char* text, std::string& word) {
+const char* uci_next_word(const char* text, std::string& word) {
     while (uci_is_space(*text)) ++text;
     const char* start = text;
     while (*text && !uci_is_space(*text)) ++text;

@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include <cstdint>
+#include <string>
 
 #include "hash.h"
 #include "position.h"
@@ -38,6 +39,13 @@ extern GIOChannel* uci_channel;
 // Test and fuzzing hook, 0 (no limit) in the engine: when set, the largest
 // table in MiB that the engine allocates (the default table included).
 extern int32_t uci_hash_limit;
+
+// Whether c separates the words of a command line (space, tab, CR, LF, VT, FF).
+bool uci_is_space(char c);
+
+// Reads the next word of text into word (empty at the end) and returns the
+// position right after it.
+const char* uci_next_word(const char* text, std::string& word);
 
 // The table size in MiB for a requested one, within uci_hash_limit.
 int32_t uci_hash_size(int32_t value);
@@ -93,6 +101,10 @@ void uci_search_start(Position* position, HashTable* table);
 
 // Raises the stop flag and waits for the search thread (its bestmove is out when this returns).
 void uci_search_stop();
+
+// Makes the next search started hold its bestmove until uci_search_stop, even
+// when its deepening ends by itself (go infinite).
+void uci_search_set_infinite(bool infinite);
 
 // Whether a search thread exists that has not been joined.
 bool uci_search_running();

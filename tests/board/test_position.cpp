@@ -126,7 +126,9 @@ TEST_F(PositionTest, FenDropsInconsistentRightsAndEnPassant) {
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq d3 0 1", 15, 0},  // no pawn in front
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1", 15, 0},  // wrong rank for the mover
         {"rnbqkbnr/pppppppp/8/8/4P3/4N3/PPPP1PPP/RNBQKB1R b KQkq e3 0 1", 15, 0},  // occupied
-        {"4k3/8/8/8/8/8/8/4K3 w - z9 0 1", 0, 0},              // not a square name
+        {"4k3/4p3/8/4p3/8/8/8/4K3 w - e6 0 1", 0, 0},          // e7 occupied: no pawn came from it
+        {"4k3/8/8/8/4P3/8/4P3/4K3 b - e3 0 1", 0, 0},          // e2 occupied
+        {"4k3/8/8/4p3/8/8/8/4K3 w - e6 0 1", 0, E6},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(position_set_fen(q, c.fen), nullptr) << c.fen;
@@ -164,6 +166,16 @@ TEST_F(PositionTest, BadFenIsRefusedWithItsReason) {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBKKBNR w kq - 0 1", "exactly one king"},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNP w kq - 0 1", "a pawn stands on the first or last rank"},
         {"pnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1", "a pawn stands on the first or last rank"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq\n", "the text ends before the en-passant field"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq moves e2e4", "neither - nor a square"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq 0 1", "neither - nor a square"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e3x 0 1", "neither - nor a square"},
+        {"4k3/8/8/8/8/8/8/4K3 w - z9 0 1", "neither - nor a square"},
+        {"QQQQQQQK/Q6Q/Q6Q/Q6Q/Q6Q/QQ5Q/rrQ4Q/krQQQQQB w - - 0 1", "more than 16 pieces"},
+        {"4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1", "more than 8 pawns"},
+        {"4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1", "more than 8 pawns"},
+        {"4k3/8/8/8/8/NN6/1PPPPPPP/1N2K1N1 w - - 0 1", "more promoted pieces than missing pawns"},
+        {"qqqk4/8/8/8/8/8/1ppppppp/4K3 b - - 0 1", "more promoted pieces than missing pawns"},
     };
     for (const Case& c : cases) {
         const char* error = position_set_fen(q, c.fen);

@@ -163,6 +163,27 @@ TEST(Movegen, CrowdedPositionFitsTheList) {
     EXPECT_EQ(legal, 218);
 }
 
+// Positions at the edge of what the FEN reader accepts (9 queens, or 8 pawns
+// about to promote with three targets each) stay within the bound the list
+// capacity is built on; one more promoted piece is refused by the reader.
+TEST(Movegen, MostCrowdedAcceptedPositionsFitTheList) {
+    const char* fens[] = {
+        "4Q1rk/1Q2Q1pp/1R6/4NQ2/7Q/1Q6/3QB1R1/2QNQKB1 w - - 0 1",
+        "4Q1rk/1Q2Q1pp/1R6/4NQ2/7Q/1Q6/3QB1R1/2QNQKB1 b - - 0 1",
+        "rnbqkbnr/PPPPPPPP/8/8/8/8/8/RNBQKBNR w KQkq - 0 1",
+        "r1b1k2r/1P1P1P1P/8/8/8/8/8/RNBQKBNR w KQ - 0 1",
+    };
+    for (const char* fen : fens) {
+        auto p = make_position(fen);
+        MoveList list;
+        movegen_all(p.get(), &list);
+        EXPECT_LE(list.count, MOVELIST_MAX_MOVES) << fen;
+    }
+    Position* q = position_new();
+    EXPECT_NE(position_set_fen(q, "4Q1rk/1Q2Q1pp/1R6/4NQ2/7Q/1Q6/3QBQR1/2QNQKB1 w - - 0 1"), nullptr);
+    position_free(q);
+}
+
 // Compares move_is_pseudo_legal with the generated list for all 65536 codes.
 void expect_pseudo_legal_matches(const Position* position) {
     MoveList list;

@@ -86,8 +86,13 @@ TEST_F(SearchTest, QuiescenceStandsPatAndSkipsIllegalCaptures) {
     EXPECT_EQ(search_quiescence(position, -1000, 1000, 1), stand_pat);
     EXPECT_EQ(search_quiescence(position, 500, 1000, 1), 500);
     EXPECT_EQ(search_quiescence(position, -1000, -500, 1), stand_pat);
-    // The pinned knight may not take the queen: the capture is skipped.
-    set("4k3/4r3/8/8/8/3q4/4N3/4K3 w - - 0 1");
+    // The pinned knight may not take the queen: the capture Nxf4 is generated
+    // and refused, so the score stays the stand-pat score.
+    set("4k3/4r3/8/8/5q2/8/4N3/4K3 w - - 0 1");
+    MoveList captures;
+    movegen_captures(position, &captures);
+    ASSERT_EQ(captures.count, 1);
+    ASSERT_EQ(captures.moves[0], move_new(E2, F4));
     EXPECT_EQ(search_quiescence(position, -30001, 30001, 1), eval_evaluate(position));
 }
 
@@ -117,9 +122,9 @@ TEST_F(SearchTest, InfoLinesAndPositionRestored) {
     expect_same_position(position, &before);
     std::vector<std::string> lines = search_test_lines();
     const std::regex pv_line(
-        "info depth [0-9]+ seldepth [0-9]+ score cp -?[0-9]+ time [0-9]+\\.[0-9]{3} nodes [0-9]+ nps [0-9]+ "
+        "info depth [0-9]+ seldepth [0-9]+ score cp -?[0-9]+ time [0-9]+ nodes [0-9]+ nps [0-9]+ "
         "hashfull [0-9]+ pv ([a-h][1-8][a-h][1-8][nbrq]? )+");
-    const std::regex time_line("info time [0-9]+\\.[0-9]{3} nodes [0-9]+ nps [0-9]+ hashfull [0-9]+");
+    const std::regex time_line("info time [0-9]+ nodes [0-9]+ nps [0-9]+ hashfull [0-9]+");
     std::vector<std::string> markers;
     for (const std::string& line : lines) {
         if (line.rfind("info depth ", 0) == 0 && line.find(" pv ") == std::string::npos) markers.push_back(line);

@@ -39,13 +39,6 @@ bool is_unsigned(const std::string& word) {
 // Whether the word is a decimal number, possibly negative.
 bool is_signed(const std::string& word) { return word.size() > 1 && word[0] == '-' ? is_unsigned(word.substr(1)) : is_unsigned(word); }
 
-// Whether the word is seconds with exactly three decimals.
-bool is_seconds(const std::string& word) {
-    size_t dot = word.find('.');
-    return dot != std::string::npos && is_unsigned(word.substr(0, dot)) && word.size() - dot == 4 &&
-           is_unsigned(word.substr(dot + 1));
-}
-
 // Whether the word is a move in long algebraic notation.
 bool is_move_text(const std::string& word) {
     if (word.size() != 4 && word.size() != 5) return false;
@@ -82,13 +75,14 @@ std::optional<SearchLine> parse_pv_line(const std::vector<std::string>& words) {
     const std::string& score = words[at + 6];
     const std::string& nodes = words[at + 10];
     const std::string& hashfull = words[at + 14];
-    if (!is_unsigned(depth) || !is_unsigned(seldepth) || !is_signed(score) || !is_seconds(words[at + 8]) ||
+    if (!is_unsigned(depth) || !is_unsigned(seldepth) || !is_signed(score) || !is_unsigned(words[at + 8]) ||
         !is_unsigned(nodes) || !is_unsigned(words[at + 12]) || !is_unsigned(hashfull))
         return std::nullopt;
     line.depth = std::stoi(depth);
     line.score = std::stoi(score);
     line.nodes = std::stoull(nodes);
     line.hashfull = std::stoi(hashfull);
+    line.time = std::stoull(words[at + 8]);
     for (size_t k = at + FIELDS.size(); k < words.size(); ++k) {
         if (!is_move_text(words[k])) return std::nullopt;
         line.moves.push_back(words[k]);
@@ -151,9 +145,10 @@ std::optional<SearchLine> parse_search_line(const std::string& line) {
         return result;
     }
     if (w.size() == 9 && words_match(w, 1, {"time", "#", "nodes", "#", "nps", "#", "hashfull", "#"}) &&
-        is_seconds(w[2]) && is_unsigned(w[4]) && is_unsigned(w[6]) && is_unsigned(w[8])) {
+        is_unsigned(w[2]) && is_unsigned(w[4]) && is_unsigned(w[6]) && is_unsigned(w[8])) {
         SearchLine result;
         result.kind = SearchLineKind::TIME;
+        result.time = std::stoull(w[2]);
         result.nodes = std::stoull(w[4]);
         result.hashfull = std::stoi(w[8]);
         return result;
@@ -208,6 +203,7 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
     int next_multipv = 1;
     std::vector<std::string> group;  // root moves of the multipv group being read
     int next_currmove = 1;
+    std::vector<int> score_of_index(pv_count + 1, 0);  // last score shown for each multipv number
     for (size_t k = 0; k < lines.size(); ++k) {
         const std::string& text = lines[k];
         std::optional<SearchLine> line = parse_search_line(text);
@@ -233,6 +229,7 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
             EXPECT_LE(line->depth, iteration) << text;
             EXPECT_LE(line->hashfull, 1000) << text;
             EXPECT_LE(line->score, 30000) << text;
+            summary.max_pv_time = std::max(summary.max_pv_time, line->time);
             EXPECT_GE(line->score, -30000) << text;
             EXPECT_LE(line->moves.size(), 11u) << text;
             if (pv_count == 1) {
@@ -244,6 +241,7 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
                 if (line->multipv == 1) group.clear();
                 EXPECT_EQ(std::count(group.begin(), group.end(), line->moves[0]), 0) << "move listed twice: " << text;
                 group.push_back(line->moves[0]);
+                if (line->multipv >= 1 && size_t(line->multipv) <= pv_count) score_of_index[line->multipv] = line->score;
             }
             if (line->multipv <= 1) {
                 summary.last_pv_move = line->moves[0];
@@ -265,6 +263,10 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
             EXPECT_GE(line->nodes, summary.max_nodes) << "node count went down: " << text;
             summary.max_nodes = std::max(summary.max_nodes, line->nodes);
             ++summary.time_lines;
+            // A completed iteration leaves its principal variations in score order.
+            for (size_t j = 2; j <= pv_count; ++j)
+                EXPECT_LE(score_of_index[j], score_of_index[j - 1]) << "multipv " << j << " above " << j - 1
+                                                                    << " at the end of an iteration: " << text;
             break;
         case SearchLineKind::CURRMOVE:
             ++summary.currmove_lines;

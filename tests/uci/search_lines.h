@@ -16,6 +16,7 @@ struct SearchLine {
     int multipv = 0;      // PV: 0 when the line has no multipv field
     int score = 0;        // PV
     uint64_t nodes = 0;   // PV and TIME
+    uint64_t time = 0;    // PV and TIME: milliseconds since the search started
     int hashfull = 0;     // PV and TIME
     int number = 0;       // CURRMOVE
     std::vector<std::string> moves;  // PV: root move then continuation; CURRMOVE, BESTMOVE: one move
@@ -40,6 +41,7 @@ struct SearchSummary {
     int pv_lines = 0;
     int currmove_lines = 0;
     uint64_t max_nodes = 0;
+    uint64_t max_pv_time = 0;  // milliseconds
     std::string bestmove;
     std::string last_pv_move;  // root move of the last line numbered 1 (or unnumbered)
     int last_pv_score = 0;     // and its score

@@ -46,6 +46,17 @@ const ErrorCase ERROR_CASES[] = {
     {"FenWithoutFields", {"position fen"}, "Bad FEN: the text ends inside the placement field\n"},
     {"SideNotToMoveInCheck", {"position fen 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", "go depth 1"},
      "Illegal position: the side not to move is in check!\n"},
+    // A FEN without its en-passant field is refused however the line ends.
+    {"FenWithoutEnPassant", {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq"},
+     "Bad FEN: the text ends before the en-passant field\n"},
+    {"FenWithoutEnPassantThenMoves", {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq moves e2e4"},
+     "Bad FEN: the en-passant field is neither - nor a square\n"},
+    // 263 legal moves: more than any game can reach.
+    {"FenWithTooManyPieces", {"position fen QQQQQQQK/Q6Q/Q6Q/Q6Q/Q6Q/QQ5Q/rrQ4Q/krQQQQQB w - - 0 1", "go depth 1"},
+     "Bad FEN: a side has more than 16 pieces\n"},
+    // A message of any length comes out whole.
+    {"LongToken", {"position startpos moves " + std::string(5000, 'x')},
+     "Can not make move (" + std::string(5000, 'x') + ")!\n"},
     // Errors right after a search was running end the process just the same.
     {"OptionErrorDuringSearch", {"go infinite", "setoption name MultiPV value 21"}, "Wrong option value (MultiPV:21)\n"},
     {"MoveErrorDuringSearch", {"go infinite", "position startpos moves e2e5"}, "Can not make move (e2e5)!\n"},

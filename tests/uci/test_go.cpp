@@ -54,6 +54,8 @@ TEST(Go, DepthLimitRunsThatManyIterations) {
         {AFTER_E4_E5, "go depth 1", 1, 0},
         {AFTER_E4_E5, "go depth 3", 3, 0},
         {AFTER_E4_E5, "GO DEPTH 2", 2, 0},
+        // Words are separated as on every command line, form feeds included.
+        {AFTER_E4_E5, "go\fdepth\v1", 1, 0},
         // Only the first word chooses the limit: the movetime after it is ignored.
         {AFTER_E4_E5, "go depth 2 movetime 1", 2, 0},
         {THREE_MOVES, "go depth 12", 12, 3 * 3},
@@ -77,7 +79,7 @@ TEST(Go, MateFoundEndsTheDeepening) {
     // Mate in one: the iteration that finds it is the last, even without a limit.
     const std::string position = "fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
     EngineProcess engine;
-    std::vector<std::string> lines = run_search(engine, position, "go infinite");
+    std::vector<std::string> lines = run_search(engine, position, "go mate 1");
     SearchSummary s = check_search_output(lines, position, 1);
     EXPECT_EQ(s.bestmove, "a1a8");
     EXPECT_EQ(s.last_pv_score, 30000);
@@ -103,6 +105,72 @@ TEST(Go, PvLinesStayLegalInSharpPositions) {
         SearchSummary s = check_search_output(lines, position, 1);
         EXPECT_GE(s.depth_lines, 1);
     }
+    quit_cleanly(engine);
+}
+
+TEST(Go, InfiniteHoldsItsBestmoveUntilStop) {
+    // However the deepening ends (a mate, iteration 40, one legal move, none),
+    // go infinite answers only after stop.
+    struct Case {
+        std::string position;
+        std::string last_line;  // printed when the deepening has ended; empty: nothing is printed
+        std::string bestmove;
+    };
+    const std::vector<Case> cases = {
+        {"fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "score cp 30000", "a1a8"},
+        {"fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1", "info depth 40 ", ""},
+        {ONE_MOVE, "", "h1g1"},
+        {MATED_BY_MOVE, "", "0000"},
+    };
+    EngineProcess engine;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        engine.send("position " + c.position);
+        engine.send("go infinite");
+        std::vector<std::string> lines;
+        if (!c.last_line.empty()) {
+            auto ended = [&](const std::string& l) { return l.find(c.last_line) != std::string::npos; };
+            ASSERT_TRUE(engine.read_until(ended, &lines)) << engine.transcript();
+        }
+        std::vector<std::string> idle = engine.read_for(1000ms);
+        lines.insert(lines.end(), idle.begin(), idle.end());
+        EXPECT_EQ(count_bestmoves(lines), 0u) << engine.transcript();
+        engine.send("stop");
+        ASSERT_TRUE(engine.read_until(is_bestmove, &lines)) << engine.transcript();
+        ASSERT_TRUE(engine.sync(&lines)) << engine.transcript();
+        EXPECT_EQ(count_bestmoves(lines), 1u) << engine.transcript();
+        SearchSummary s = check_search_output(lines, c.position, 1);
+        if (!c.bestmove.empty()) {
+            EXPECT_EQ(s.bestmove, c.bestmove);
+        }
+    }
+    // quit while a finished search waits ends the process at once, with its bestmove.
+    engine.send("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    engine.send("go infinite");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.read_until([](const std::string& l) { return l.find("score cp 30000") != std::string::npos; },
+                                  &lines));
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(10s), 0) << engine.transcript();
+    std::vector<std::string> rest = engine.take_pending_lines();
+    EXPECT_EQ(count_bestmoves(rest), 1u) << engine.transcript();
+    EXPECT_EQ(engine.error_output(), "");
+}
+
+TEST(Go, TimeIsReportedInMilliseconds) {
+    EngineProcess engine;
+    double seconds = 0;
+    std::vector<std::string> lines = run_search(engine, "startpos", "go movetime 1500", &seconds);
+    SearchSummary s = check_search_output(lines, "startpos", 1);
+    uint64_t latest = s.max_pv_time;
+    for (const std::string& line : lines) {
+        std::optional<SearchLine> parsed = parse_search_line(line);
+        if (parsed && parsed->kind == SearchLineKind::TIME) latest = std::max(latest, parsed->time);
+    }
+    // Whole milliseconds since go: within the wall time, and a search of 1.5 s
+    // reports far more than 100 of them (seconds would show as 1).
+    EXPECT_LE(latest, uint64_t(seconds * 1000) + 100);
+    EXPECT_GE(latest, 100u);
     quit_cleanly(engine);
 }
 
@@ -198,10 +266,9 @@ TEST(Go, AnsweredAtOnceWithoutSearching) {
     };
     const std::vector<Case> cases = {
         {ONE_MOVE, "go depth 5", "h1g1"},
-        {ONE_MOVE, "go infinite", "h1g1"},
         {ONE_MOVE, "go movetime 20000", "h1g1"},
         {MATED, "go depth 3", "0000"},
-        {MATED_BY_MOVE, "go infinite", "0000"},
+        {MATED_BY_MOVE, "go mate 2", "0000"},
         {STALEMATE, "go movetime 20000", "0000"},
         {STALEMATE, "go wtime 1000 btime 1000", "0000"},
         {"startpos", "go depth 0", ""},

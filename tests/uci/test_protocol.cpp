@@ -3,6 +3,7 @@
 // ends, very long lines, NUL bytes, a game of 1 200 plies).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "engine_process.h"
@@ -50,6 +51,22 @@ TEST(Protocol, HandshakeIsFiveLinesAndIgnoresCase) {
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
     EXPECT_EQ(engine.error_output(), "");
+}
+
+TEST(Protocol, HashKeysDoNotDependOnTheEnvironment) {
+    // GLib's generator seeds differently under this variable; the keys must not.
+    for (const char* version : {"", "2.0", "2.2"}) {
+        SCOPED_TRACE(version);
+        if (*version) setenv("G_RANDOM_VERSION", version, 1);
+        EngineProcess engine;
+        unsetenv("G_RANDOM_VERSION");
+        engine.send("debug");
+        std::vector<std::string> lines;
+        ASSERT_TRUE(engine.read_until_prefix("Key:", &lines)) << engine.transcript();
+        EXPECT_EQ(lines.back(), "Key:3008289756858903587");
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
+    }
 }
 
 TEST(Protocol, QuitAloneExitsQuietly) {
