@@ -41,7 +41,9 @@ void close_fd(int* fd) {
 
 }  // namespace
 
-EngineProcess::EngineProcess(EngineInput input) {
+EngineProcess::EngineProcess(EngineInput input) : EngineProcess(std::vector<std::string>{VANTROC_BINARY}, input) {}
+
+EngineProcess::EngineProcess(const std::vector<std::string>& command, EngineInput input) {
     // A write to an engine that has already ended must fail, not kill the tests.
     signal(SIGPIPE, SIG_IGN);
     int in[2], out[2], err[2];
@@ -56,8 +58,10 @@ EngineProcess::EngineProcess(EngineInput input) {
         posix_spawn_file_actions_addclose(&actions, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    char* argv[] = {const_cast<char*>(VANTROC_BINARY), nullptr};
-    int rc = posix_spawn(&pid_, VANTROC_BINARY, &actions, nullptr, argv, environ);
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
@@ -67,7 +71,7 @@ EngineProcess::EngineProcess(EngineInput input) {
     error_fd_ = err[0];
     if (rc != 0) {
         pid_ = -1;
-        throw std::runtime_error(std::string("cannot start ") + VANTROC_BINARY + ": " + strerror(rc));
+        throw std::runtime_error("cannot start " + command[0] + ": " + strerror(rc));
     }
 }
 

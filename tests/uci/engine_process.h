@@ -23,6 +23,8 @@ class EngineProcess {
 public:
     // Starts the engine binary, its input on a pipe (or closed).
     explicit EngineProcess(EngineInput input = EngineInput::PIPE);
+    // Starts another program (its path, then its arguments) the same way.
+    explicit EngineProcess(const std::vector<std::string>& command, EngineInput input = EngineInput::PIPE);
     // Kills the engine if it still runs and closes the pipes.
     ~EngineProcess();
     EngineProcess(const EngineProcess&) = delete;

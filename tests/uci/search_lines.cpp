@@ -180,22 +180,25 @@ std::string first_illegal_move(const std::string& position, const std::vector<st
     return illegal;
 }
 
-int legal_move_count(const std::string& position) {
+std::vector<std::string> legal_moves(const std::string& position) {
     Position* p = position_new();
-    int count = -1;
+    std::vector<std::string> moves;
     if (set_position(p, position)) {
-        count = 0;
         MoveList list;
         movegen_all(p, &list);
         for (int k = 0; k < list.count; ++k)
             if (move_make(p, list.moves[k])) {
                 move_unmake(p);
-                ++count;
+                char name[6];
+                move_to_text(list.moves[k], name);
+                moves.push_back(name);
             }
     }
     position_free(p);
-    return count;
+    return moves;
 }
+
+int legal_move_count(const std::string& position) { return int(legal_moves(position).size()); }
 
 SearchSummary check_search_output(const std::vector<std::string>& lines, const std::string& position,
                                   size_t pv_count) {

@@ -31,6 +31,9 @@ std::optional<SearchLine> parse_search_line(const std::string& line);
 // either followed by "moves ..."), or an empty string when all are legal.
 std::string first_illegal_move(const std::string& position, const std::vector<std::string>& moves);
 
+// The legal moves of the position (a position command's text) in generation order.
+std::vector<std::string> legal_moves(const std::string& position);
+
 // Number of legal moves in the position (a position command's text).
 int legal_move_count(const std::string& position);
 
