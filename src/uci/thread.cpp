@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "fatal.h"
 #include "output.h"
 #include "search.h"
@@ -20,25 +23,26 @@ static guint uci_search_serial = 0;
 static bool uci_search_infinite = false;
 // Whether the running search may print its bestmove once its deepening has
 // ended; false under go infinite until stop (or a command that stops a search)
-// releases it. Guarded by uci_release_mutex; uci_release_cond wakes the
-// waiting search thread.
+// releases it. Guarded by uci_release_lock; uci_release_signal wakes the
+// waiting search thread. (Standard primitives, which the thread sanitizer
+// sees, unlike GLib's futex-based GMutex.)
 static bool uci_search_released = true;
-static GMutex uci_release_mutex;
-static GCond uci_release_cond;
+static std::mutex uci_release_lock;
+static std::condition_variable uci_release_signal;
 
 // Blocks the search thread until the running search is released.
 static void uci_search_wait_release() {
-    g_mutex_lock(&uci_release_mutex);
-    while (!uci_search_released) g_cond_wait(&uci_release_cond, &uci_release_mutex);
-    g_mutex_unlock(&uci_release_mutex);
+    std::unique_lock<std::mutex> guard(uci_release_lock);
+    uci_release_signal.wait(guard, [] { return uci_search_released; });
 }
 
 // Sets whether the running search may end; releasing wakes its thread.
 static void uci_search_set_released(bool released) {
-    g_mutex_lock(&uci_release_mutex);
-    uci_search_released = released;
-    if (released) g_cond_signal(&uci_release_cond);
-    g_mutex_unlock(&uci_release_mutex);
+    {
+        std::lock_guard<std::mutex> guard(uci_release_lock);
+        uci_search_released = released;
+    }
+    if (released) uci_release_signal.notify_one();
 }
 
 // Main loop callback run after a search ended by itself: disarms its timer and
