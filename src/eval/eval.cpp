@@ -66,6 +66,7 @@ void eval_material_info(const Position* position, EvalInfo* info) {
     int32_t pieces = info->piece_material[WHITE] - info->piece_material[BLACK] + pair;
     info->material_opening = PAWN_OPENING * (wp - bp) + pieces;
     info->material_endgame = PAWN_ENDGAME * (wp - bp) + pieces;
+    info->pawn_entry = nullptr;
 }
 
 // Runs every term in order, each into its own slot of *terms, and returns the
@@ -84,7 +85,11 @@ static inline __attribute__((always_inline)) int32_t eval_run(const Position* po
 
     terms->material = {info.material_opening, info.material_endgame};
     terms->pst = {position->pst_opening, position->pst_endgame};
-    eval_pawns(position, &info, terms->pawns.opening, terms->pawns.endgame);
+    PawnEntry* pawns = eval_pawn_entry(position);
+    info.pawn_entry = pawns;
+    info.passed[WHITE] = pawns->passed[WHITE];
+    info.passed[BLACK] = pawns->passed[BLACK];
+    terms->pawns = {pawns->opening, pawns->endgame};
     int32_t sign = position->side == WHITE ? 1 : -1;
     terms->side_to_move = {sign * TEMPO_OPENING, sign * TEMPO_ENDGAME};
     eval_patterns(position, terms->patterns.opening, terms->patterns.endgame);
