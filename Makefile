@@ -29,7 +29,7 @@ BUILD := build-tsan
 CMAKE_FLAGS += -DVANTROC_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all deps build run test check-long stress fuzz bench install clean
+.PHONY: all deps build run test bench-check check-long stress fuzz bench install clean
 
 all: build
 
@@ -53,6 +53,11 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
+
+# The search signature: the bench node count must be the one named by the
+# latest "Bench: N" line in the git log.
+bench-check: build
+	scripts/bench-check $(BUILD)
 
 # Every perft depth, the long tests and the stress test through the binary
 # (VANTROC_STRESS_SECONDS, default 150).

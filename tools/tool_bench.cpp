@@ -1,5 +1,8 @@
-// bench [DEPTH]: a deterministic search of fixed positions to a fixed depth;
-// the total node count is the engine's search signature.
+// bench [DEPTH [HASH_MIB]]: a deterministic search of fixed positions to a
+// fixed depth; the total node count at the default depth and table size is the
+// engine's search signature. The nps counts the searches' own time only (the
+// table is written afresh before each position, which for a large table takes
+// longer than the search).
 #include <glib.h>
 
 #include <cstdio>
@@ -11,6 +14,7 @@
 #include "tool.h"
 
 inline constexpr int BENCH_DEFAULT_DEPTH = 8;
+inline constexpr int BENCH_DEFAULT_HASH_MIB = 16;
 
 // Output sink that drops the info and bestmove lines of the bench searches.
 static void bench_silent(const char*, size_t) {}
@@ -21,25 +25,31 @@ int tool_bench(int argc, char** argv) {
         fprintf(stderr, "bench: depth must be 1..40\n");
         return 1;
     }
+    int hash_mib = argc > 1 ? atoi(argv[1]) : BENCH_DEFAULT_HASH_MIB;
+    if (hash_mib < 1 || hash_mib > 4096) {
+        fprintf(stderr, "bench: table size must be 1..4096 MiB\n");
+        return 1;
+    }
     Position* position = position_new();
-    HashTable* table = hash_new(16);
+    HashTable* table = hash_new(hash_mib);
     search_set_multipv(1);
     output_sink = bench_silent;
     uint64_t total = 0;
-    GTimer* clock = g_timer_new();
+    double seconds = 0;
     for (int i = 0; i < BENCH_POSITION_COUNT; ++i) {
         if (const char* error = position_set_fen(position, BENCH_POSITIONS[i])) {
             fprintf(stderr, "bench: position %d: %s", i + 1, error);
             return 1;
         }
         // A fresh table for every position.
-        hash_resize(table, 16);
+        hash_resize(table, hash_mib);
         search_limits_reset();
         search_limits_set_depth(uint32_t(depth));
         search_stop.store(0);
         RootMoveList root;
         GTimer* timer = g_timer_new();
         search_run(position, table, &root, timer);
+        seconds += g_timer_elapsed(timer, nullptr);
         g_timer_destroy(timer);
         uint64_t nodes = search_nodes.load();
         total += nodes;
@@ -47,8 +57,6 @@ int tool_bench(int argc, char** argv) {
         if (root.count) move_to_text(root.moves[0].move, best);
         printf("position %2d: %10llu nodes  bestmove %s\n", i + 1, (unsigned long long)nodes, best);
     }
-    double seconds = g_timer_elapsed(clock, nullptr);
-    g_timer_destroy(clock);
     printf("%llu nodes %llu nps\n", (unsigned long long)total,
            (unsigned long long)(seconds > 0 ? double(total) / seconds : 0));
     output_sink = output_to_stdout;

@@ -11,7 +11,7 @@ static int tool_usage() {
             "usage: vantroc-tool perft DEPTH [FEN]\n"
             "       vantroc-tool perft-suite FILE [MAXDEPTH]\n"
             "       vantroc-tool eval FEN\n"
-            "       vantroc-tool bench [DEPTH]\n");
+            "       vantroc-tool bench [DEPTH [HASH_MIB]]\n");
     return 1;
 }
 

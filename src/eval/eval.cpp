@@ -66,6 +66,7 @@ void eval_material_info(const Position* position, EvalInfo* info) {
     int32_t pieces = info->piece_material[WHITE] - info->piece_material[BLACK] + pair;
     info->material_opening = PAWN_OPENING * (wp - bp) + pieces;
     info->material_endgame = PAWN_ENDGAME * (wp - bp) + pieces;
+    info->pawn_entry = nullptr;
 }
 
 // Runs every term in order, each into its own slot of *terms, and returns the
@@ -84,7 +85,11 @@ static inline __attribute__((always_inline)) int32_t eval_run(const Position* po
 
     terms->material = {info.material_opening, info.material_endgame};
     terms->pst = {position->pst_opening, position->pst_endgame};
-    eval_pawns(position, &info, terms->pawns.opening, terms->pawns.endgame);
+    PawnEntry* pawns = eval_pawn_entry(position);
+    info.pawn_entry = pawns;
+    info.passed[WHITE] = pawns->passed[WHITE];
+    info.passed[BLACK] = pawns->passed[BLACK];
+    terms->pawns = {pawns->opening, pawns->endgame};
     int32_t sign = position->side == WHITE ? 1 : -1;
     terms->side_to_move = {sign * TEMPO_OPENING, sign * TEMPO_ENDGAME};
     eval_patterns(position, terms->patterns.opening, terms->patterns.endgame);
@@ -103,10 +108,44 @@ static inline __attribute__((always_inline)) int32_t eval_run(const Position* po
     return terms->score;
 }
 
-// Static score of the position for the side to move.
+// One entry of the score cache, 16 bytes:
+//
+//   bytes 0-7    key    position key
+//   bytes 8-11   score  side to move's view
+//   bytes 12-15  state  what the key may not cover, 0 = never written:
+//
+//                   31      9   8    7     5   4    3        0
+//                  +---------+---+--------+------+----------+
+//                  |    0    | 1 |   0    | side | castling |
+//                  +---------+---+--------+------+----------+
+//
+// The side to move is in the key too, but a caller may set it by hand; the
+// castling rights are not in the key and the king shelter depends on them.
+struct ScoreEntry {
+    uint64_t key;
+    int32_t score;
+    uint32_t state;
+};
+static_assert(sizeof(ScoreEntry) == 16);
+
+// Slots of the score cache, a power of two.
+static constexpr int SCORE_CACHE_BITS = 14;
+
+// The score cache of the calling thread.
+static thread_local ScoreEntry score_cache[1 << SCORE_CACHE_BITS];
+
+// Static score of the position for the side to move, from the cache when
+// the same position was scored before.
 int32_t eval_evaluate(const Position* position) {
+    uint32_t state = 0x100 | uint32_t(position->side) << 4 | uint32_t(position->castling);
+    ScoreEntry* entry = &score_cache[position->key & ((1 << SCORE_CACHE_BITS) - 1)];
+    if (entry->key == position->key && entry->state == state) return entry->score;
     EvalTerms terms;
-    return eval_run(position, &terms);
+    int32_t score = eval_run(position, &terms);
+    entry->key = position->key;
+    entry->score = score;
+    entry->state = state;
+    return score;
 }
 
 // Static score with the breakdown by term.

@@ -16,6 +16,36 @@ extern const int32_t OUTPOST_BONUS[2][64];
 // Share (out of 256) of the attackers' weight a king pays, by number of attackers.
 extern const int32_t KING_ATTACK_WEIGHT[16];
 
+// One entry of the pawn-structure cache: what depends on the pawns alone,
+// and the shelter of each king (pawns, its square and its castling rights).
+// 64 bytes, one cache line:
+//
+//   bytes  0-15  pawns[2]       White's and Black's pawn sets: the whole key
+//   bytes 16-31  passed[2]      passed pawns of each colour
+//   bytes 32-35  opening        pawn structure, White minus Black
+//   bytes 36-39  endgame
+//   bytes 40-43  shelter_tag[2] what shelter[c] was computed for, 0 = nothing:
+//
+//                   15   14    8 7      6 5          0
+//                  +---+-------+--------+------------+
+//                  | 1 |   0   | rights | king square|
+//                  +---+-------+--------+------------+
+//                  rights: the colour's two castling bits, king side low
+//
+//   bytes 44-51  shelter[2]     the king-safety shelter term for that tag
+//   bytes 52-63  unused
+//
+// A zeroed entry is a valid one: no pawns score 0 and pass none.
+struct alignas(64) PawnEntry {
+    Bitboard pawns[2];
+    Bitboard passed[2];
+    int32_t opening;
+    int32_t endgame;
+    uint16_t shelter_tag[2];
+    int32_t shelter[2];
+};
+static_assert(sizeof(PawnEntry) == 64);
+
 struct EvalInfo {
     int32_t king_exposed[2];
     int32_t piece_material[2];
@@ -23,6 +53,7 @@ struct EvalInfo {
     int32_t material_opening;
     int32_t material_endgame;
     Bitboard passed[2];
+    PawnEntry* pawn_entry;  // the cached pawn terms, or nullptr to compute the shelter afresh
 };
 
 // Fills the piece-square table (called once by board_tables_init).
@@ -60,7 +91,8 @@ int32_t eval_evaluate_terms(const Position* position, EvalTerms* terms);
 // ((256 - phase) * opening + phase * endgame) / 256, truncating toward zero.
 int32_t eval_blend(int32_t opening, int32_t endgame, int32_t phase);
 
-// Material balance, phase, exposed kings and piece material from the piece counts.
+// Material balance, phase, exposed kings and piece material from the piece
+// counts; leaves info->pawn_entry empty.
 void eval_material_info(const Position* position, EvalInfo* info);
 
 // min + ((max - min) * RANK_BONUS[rank] + 128) / 256, truncating toward zero.
@@ -74,6 +106,14 @@ int32_t square_corner_distance(Square s);
 
 // Pawn structure; fills info->passed.
 void eval_pawns(const Position* position, EvalInfo* info, int32_t& opening, int32_t& endgame);
+
+// The calling thread's pawn-cache entry of the position's pawns, filled by
+// the pawn-structure term when it holds other pawns.
+PawnEntry* eval_pawn_entry(const Position* position);
+
+// The shelter term of the king of colour c on `king` (the average of its own
+// and its best castled shelter), from the entry when it was computed there.
+int32_t eval_king_shelter_cached(PawnEntry* entry, const Position* position, int c, Square king);
 
 // Fixed-square patterns (trapped and blocked bishops, rooks shut in by the king).
 void eval_patterns(const Position* position, int32_t& opening, int32_t& endgame);

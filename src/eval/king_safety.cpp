@@ -63,6 +63,21 @@ static int32_t king_shelter_score(const Position* position, int c, Square king) 
     return (here + best) / 2;
 }
 
+// Tag of a shelter computed for the king of colour c on `king` under the castling rights.
+static uint16_t king_shelter_tag(const Position* position, int c, Square king) {
+    return uint16_t(0x8000 | ((position->castling >> (2 * c)) & 3) << 6 | king);
+}
+
+// The shelter term from the entry, computed into it when its tag differs.
+int32_t eval_king_shelter_cached(PawnEntry* entry, const Position* position, int c, Square king) {
+    uint16_t tag = king_shelter_tag(position, c, king);
+    if (entry->shelter_tag[c] != tag) {
+        entry->shelter[c] = king_shelter_score(position, c, king);
+        entry->shelter_tag[c] = tag;
+    }
+    return entry->shelter[c];
+}
+
 // Penalty of the king of colour c on square king for the enemy pieces bearing on it: a
 // piece counts when its empty-board lines reach a square next to the king and its
 // real attacks reach the king's zone.
@@ -109,7 +124,9 @@ void eval_king_safety(const Position* position, const EvalInfo* info, int32_t& o
     for (int c = WHITE; c <= BLACK; ++c) {
         if (!info->king_exposed[c]) continue;
         Square king = bitboard_first(position->pieces[WHITE_KING + c]);
-        score[c] = -king_shelter_score(position, c, king) - king_attack_score(position, c, king);
+        int32_t shelter = info->pawn_entry ? eval_king_shelter_cached(info->pawn_entry, position, c, king)
+                                           : king_shelter_score(position, c, king);
+        score[c] = -shelter - king_attack_score(position, c, king);
     }
     opening += score[WHITE] - score[BLACK];
 }

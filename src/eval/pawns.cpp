@@ -80,3 +80,26 @@ void eval_pawns(const Position* position, EvalInfo* info, int32_t& opening, int3
     opening += white_opening - black_opening;
     endgame += white_endgame - black_endgame;
 }
+
+// Slots of the pawn-structure cache, a power of two.
+static constexpr int PAWN_CACHE_BITS = 13;
+
+// The pawn-structure cache of the calling thread.
+static thread_local PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
+
+// Looks the pawn sets up, and on a miss scores them into the slot.
+PawnEntry* eval_pawn_entry(const Position* position) {
+    Bitboard white = position->pieces[WHITE_PAWN], black = position->pieces[BLACK_PAWN];
+    uint64_t mix = (white * 0x9E3779B97F4A7C15ULL) ^ (black * 0xC2B2AE3D27D4EB4FULL);
+    PawnEntry* entry = &pawn_cache[mix >> (64 - PAWN_CACHE_BITS)];
+    if (entry->pawns[WHITE] == white && entry->pawns[BLACK] == black) return entry;
+    int32_t white_opening, white_endgame, black_opening, black_endgame;
+    entry->pawns[WHITE] = white;
+    entry->pawns[BLACK] = black;
+    entry->passed[WHITE] = pawns_score_colour(position, WHITE, white_opening, white_endgame);
+    entry->passed[BLACK] = pawns_score_colour(position, BLACK, black_opening, black_endgame);
+    entry->opening = white_opening - black_opening;
+    entry->endgame = white_endgame - black_endgame;
+    entry->shelter_tag[WHITE] = entry->shelter_tag[BLACK] = 0;
+    return entry;
+}
