@@ -8,14 +8,19 @@ CMAKE_FLAGS += -DVANTROC_PORTABLE=ON
 endif
 
 # Optimised builds use clang++ when it is installed (it makes the faster
-# engine); CXX=g++ chooses GCC. Sanitizer builds keep the default compiler.
+# engine, about 10% on the bench); CXX=g++ chooses GCC. Sanitizer builds keep
+# the default compiler. The choice is made when the build runs, after deps
+# may have installed clang++.
 ifeq ($(origin CXX),default)
 ifeq ($(SANITIZE),)
-CLANGXX := $(shell command -v clang++ 2>/dev/null)
-ifneq ($(CLANGXX),)
-CMAKE_FLAGS += -DCMAKE_CXX_COMPILER=$(CLANGXX)
+COMPILER_FLAG = $(if $(shell command -v clang++ 2>/dev/null),-DCMAKE_CXX_COMPILER=$(shell command -v clang++ 2>/dev/null))
 endif
 endif
+
+# make run and make install build the fastest engine the machine allows, so
+# they also install clang++.
+ifneq ($(filter run install,$(MAKECMDGOALS)),)
+DEPS_ENV := VANTROC_WITH_CLANG=1
 endif
 
 ifeq ($(SANITIZE),1)
@@ -34,17 +39,17 @@ endif
 all: build
 
 deps:
-	@scripts/install-deps
+	@$(DEPS_ENV) scripts/install-deps
 
 # PGO=1 builds into build-pgo with profile-guided optimisation (two passes
 # and a training run of the bench; see scripts/build-pgo).
 ifeq ($(PGO),1)
 BUILD := build-pgo
 build: deps
-	scripts/build-pgo $(BUILD) $(CMAKE_FLAGS)
+	scripts/build-pgo $(BUILD) $(CMAKE_FLAGS) $(COMPILER_FLAG)
 else
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(COMPILER_FLAG)
 	cmake --build $(BUILD) -j $(JOBS)
 endif
 
@@ -82,7 +87,7 @@ fuzz:
 	scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
 
 bench: deps
-	cmake -S . -B build-bench -DVANTROC_BENCH=ON -DVANTROC_TESTS=OFF $(CMAKE_FLAGS)
+	cmake -S . -B build-bench -DVANTROC_BENCH=ON -DVANTROC_TESTS=OFF $(CMAKE_FLAGS) $(COMPILER_FLAG)
 	cmake --build build-bench -j $(JOBS) --target vantroc-bench vantroc-tool
 	build-bench/vantroc-bench
 	build-bench/vantroc-tool bench
