@@ -93,13 +93,15 @@ PawnEntry* eval_pawn_entry(const Position* position) {
     uint64_t mix = (white * 0x9E3779B97F4A7C15ULL) ^ (black * 0xC2B2AE3D27D4EB4FULL);
     PawnEntry* entry = &pawn_cache[mix >> (64 - PAWN_CACHE_BITS)];
     if (entry->pawns[WHITE] == white && entry->pawns[BLACK] == black) return entry;
-    int32_t white_opening, white_endgame, black_opening, black_endgame;
+    EvalInfo info;
+    int32_t opening = 0, endgame = 0;
+    eval_pawns(position, &info, opening, endgame);
     entry->pawns[WHITE] = white;
     entry->pawns[BLACK] = black;
-    entry->passed[WHITE] = pawns_score_colour(position, WHITE, white_opening, white_endgame);
-    entry->passed[BLACK] = pawns_score_colour(position, BLACK, black_opening, black_endgame);
-    entry->opening = white_opening - black_opening;
-    entry->endgame = white_endgame - black_endgame;
+    entry->passed[WHITE] = info.passed[WHITE];
+    entry->passed[BLACK] = info.passed[BLACK];
+    entry->opening = opening;
+    entry->endgame = endgame;
     entry->shelter_tag[WHITE] = entry->shelter_tag[BLACK] = 0;
     return entry;
 }
