@@ -65,6 +65,28 @@ void movegen_all(const Position* position, MoveList* list);
 // Whether m is one of the pseudo-legal moves the generators would list here.
 bool move_is_pseudo_legal(const Position* position, Move m);
 
+// What a quiet move of the side to move needs to give check: for each piece
+// type the squares from which it attacks the other king, and the side's own
+// pieces that alone stand between that king and one of the side's sliders.
+struct MoveChecks {
+    Bitboard direct[8];
+    Bitboard discoverers;
+};
+
+// Fills the check squares and discoverers of the side to move (the other
+// king must not be in check, as in any position reached by legal moves).
+void move_checks_prepare(const Position* position, MoveChecks* checks);
+
+// Whether the quiet move m can give check: false only when it certainly
+// gives none, neither direct nor discovered; castling always counts as able.
+inline bool move_may_check(const Position* position, const MoveChecks* checks, Move m) {
+    const Square from = move_from(m), to = move_to(m);
+    const int type = position->board[from] >> 1;
+    const int d = to - from;
+    return ((checks->direct[type] & square_bit(to)) | (checks->discoverers & square_bit(from))) != 0 ||
+           (type == KING && (d == 2 || d == -2));
+}
+
 // Makes m; returns 1 when legal, 0 (position unchanged) when refused.
 int move_make(Position* position, Move m);
 

@@ -23,6 +23,27 @@ static inline void search_store(const Position* position, int depth, int score, 
     hash_store(search_table, position->key, depth, score, bound, move, search_stop.load(std::memory_order_relaxed));
 }
 
+// Under futility a quiet move is searched only when it is legal and gives
+// check: drops, unmade, every move that can give none, keeping the others in
+// their order. While no legal move is known, a dropped move is made once to
+// find out whether it is legal.
+static void search_keep_checks(Position* position, MoveList* list, int* legal_moves) {
+    MoveChecks checks;
+    move_checks_prepare(position, &checks);
+    int kept = 0;
+    for (int k = 0; k < list->count; ++k) {
+        const Move m = list->moves[k];
+        if (move_may_check(position, &checks, m)) {
+            list->moves[kept] = m;
+            list->scores[kept++] = list->scores[k];
+        } else if (!*legal_moves && move_make(position, m)) {
+            move_unmake(position);
+            *legal_moves = 1;
+        }
+    }
+    list->count = kept;
+}
+
 int search_alpha_beta(Position* position, int alpha, int beta, int depth, int null_allowed, unsigned ply) {
     // 1. Count the node and poll the stop test.
     search_count_node();
@@ -142,8 +163,10 @@ int search_alpha_beta(Position* position, int alpha, int beta, int depth, int nu
         }
     }
 
-    // 11. Quiet moves by decreasing history; a cut-off earns 2^depth.
+    // 11. Quiet moves by decreasing history; a cut-off earns 2^depth. Under
+    // futility only the checks among them are searched.
     movegen_quiet(position, &list, search_history);
+    if (futility_margin) search_keep_checks(position, &list, &legal_moves);
     while (search_next_move(position, &list)) {
         legal_moves = 1;
         if (futility_margin && !position->in_check) {
