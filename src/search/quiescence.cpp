@@ -4,23 +4,28 @@
 
 uint32_t search_seldepth = 0;
 
+// One bubbling pass brings the best remaining score to `next`; equal scores
+// keep their generation order. Every entry from `next` up to the lowest swap
+// is then in its final place, and all of them when nothing moved.
+static inline void search_sort_pass(MoveList* list) {
+    int lowest = list->count;
+    for (int j = list->count - 1; j > list->next; --j) {
+        if (list->scores[j - 1] < list->scores[j]) {
+            Move m = list->moves[j];
+            list->moves[j] = list->moves[j - 1];
+            list->moves[j - 1] = m;
+            int32_t s = list->scores[j];
+            list->scores[j] = list->scores[j - 1];
+            list->scores[j - 1] = s;
+            lowest = j - 1;
+        }
+    }
+    list->sorted_to = lowest == list->count ? lowest : lowest + 1;
+}
+
 int search_next_move(Position* position, MoveList* list) {
     while (list->next < list->count) {
-        // One bubbling pass brings the best remaining score to `next`; equal
-        // scores keep their generation order.
-        if (list->sorted_to <= list->next) {
-            for (int j = list->count - 1; j > list->next; --j) {
-                if (list->scores[j - 1] < list->scores[j]) {
-                    Move m = list->moves[j];
-                    list->moves[j] = list->moves[j - 1];
-                    list->moves[j - 1] = m;
-                    int32_t s = list->scores[j];
-                    list->scores[j] = list->scores[j - 1];
-                    list->scores[j - 1] = s;
-                    list->sorted_to = j - 1;
-                }
-            }
-        }
+        if (list->sorted_to <= list->next) search_sort_pass(list);
         Move m = list->moves[list->next++];
         if (move_make(position, m)) return 1;
     }
