@@ -368,6 +368,17 @@ int move_make(Position* position, Move m) {
     return 1;
 }
 
+// Repeats the key change of the plain path of move_make without the move.
+uint64_t move_key_after(const Position* position, Move m) {
+    const Square from = move_from(m), to = move_to(m);
+    const int p = position->board[from];
+    const int c = position->board[to];
+    const bool pawn = (p >> 1) == PAWN;
+    const Square ep = pawn && (from ^ to) == 16 ? (from + to) >> 1 : 0;
+    return position->key ^ uint64_t(position->ep_square) ^ uint64_t(ep) ^ SIDE_KEY ^ PIECE_KEYS[p][from] ^
+           PIECE_KEYS[p][to] ^ (PIECE_KEYS[c][to] & (uint64_t(0) - uint64_t(c != 0)));
+}
+
 // Takes the last move back from the history.
 Move move_unmake(Position* position) {
     const int us = position->xside;

@@ -90,6 +90,10 @@ inline bool move_may_check(const Position* position, const MoveChecks* checks, M
 // Makes m; returns 1 when legal, 0 (position unchanged) when refused.
 int move_make(Position* position, Move m);
 
+// The key the position would have after m: exact for a plain move, a guess
+// for a castling, promotion or en-passant capture (for prefetching).
+uint64_t move_key_after(const Position* position, Move m);
+
 // Takes back the last made move and returns it.
 Move move_unmake(Position* position);
 

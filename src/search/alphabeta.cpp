@@ -144,7 +144,7 @@ int search_alpha_beta(Position* position, int alpha, int beta, int depth, int nu
     // 10. Captures and promotions by decreasing score.
     MoveList list;
     movegen_captures(position, &list);
-    while (search_next_move(position, &list)) {
+    while (search_next_move_prefetch(position, &list, search_table)) {
         legal_moves = 1;
         if (futility_margin && !position->in_check &&
             position->material[position->xside] - position->material[position->side] + futility_margin <= alpha) {
@@ -167,7 +167,7 @@ int search_alpha_beta(Position* position, int alpha, int beta, int depth, int nu
     // futility only the checks among them are searched.
     movegen_quiet(position, &list, search_history);
     if (futility_margin) search_keep_checks(position, &list, &legal_moves);
-    while (search_next_move(position, &list)) {
+    while (search_next_move_prefetch(position, &list, search_table)) {
         legal_moves = 1;
         if (futility_margin && !position->in_check) {
             move_unmake(position);

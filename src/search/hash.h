@@ -53,6 +53,11 @@ void hash_clear(HashTable* table);
 // found with depth 0.
 HashEntry* hash_probe(HashTable* table, uint64_t key);
 
+// Starts loading key's slot into the processor's cache.
+inline void hash_prefetch(const HashTable* table, uint64_t key) {
+    __builtin_prefetch(&table->entries[key % table->size]);
+}
+
 // Depth of whatever result occupies key's slot (0 when free).
 int hash_slot_depth(const HashTable* table, uint64_t key);
 

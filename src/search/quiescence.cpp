@@ -32,6 +32,19 @@ int search_next_move(Position* position, MoveList* list) {
     return 0;
 }
 
+int search_next_move_prefetch(Position* position, MoveList* list, const HashTable* table) {
+    while (list->next < list->count) {
+        if (list->sorted_to <= list->next) search_sort_pass(list);
+        Move m = list->moves[list->next++];
+        if (list->next < list->count) {
+            if (list->sorted_to <= list->next) search_sort_pass(list);
+            hash_prefetch(table, move_key_after(position, list->moves[list->next]));
+        }
+        if (move_make(position, m)) return 1;
+    }
+    return 0;
+}
+
 int search_quiescence(Position* position, int alpha, int beta, unsigned ply) {
     // 1-2. Count the node and poll the stop test.
     search_count_node();

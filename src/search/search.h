@@ -63,6 +63,10 @@ int search_quiescence(Position* position, int alpha, int beta, unsigned ply);
 // Makes the next legal move of the list in score order; 0 when exhausted.
 int search_next_move(Position* position, MoveList* list);
 
+// As search_next_move, and starts loading the table slot of the move after
+// the one it makes, so that the load overlaps the search of this one.
+int search_next_move_prefetch(Position* position, MoveList* list, const HashTable* table);
+
 // The legal moves of the position: captures in generation order, then quiet moves.
 void search_root_moves(Position* position, RootMoveList* root);
 
