@@ -309,7 +309,8 @@ function pgnText(game, index, engine, opponent) {
     ['Termination', game.reason],
     ['Opening', game.opening.join(' ')],
   ];
-  const moves = game.board.pgn({ maxWidth: 80 }).replace(/^\[.*\]\n/gm, '').trim();
+  // chess.js ends the movetext with its own result, "*" without a Result header.
+  const moves = game.board.pgn({ maxWidth: 80 }).replace(/^\[.*\]\n/gm, '').replace(/\s*\*$/, '').trim();
   return tags.map(([k, v]) => `[${k} "${v}"]`).join('\n') + `\n\n${moves} ${result}\n\n`;
 }
 
