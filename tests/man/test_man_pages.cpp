@@ -61,7 +61,8 @@ TEST(ManPages, ToolPageHasAHeadingForEachSubcommandOfTheUsage) {
     std::istringstream stream(usage);
     for (std::string line; std::getline(stream, line);) {
         std::smatch match;
-        if (std::regex_match(line, match, usage_line)) expected.push_back(".SS \"" + match[1].str() + match[2].str() + "\"");
+        if (std::regex_match(line, match, usage_line))
+            expected.push_back(".SS \"" + match[1].str() + match[2].str() + "\"");
     }
     ASSERT_GE(expected.size(), 4u) << usage;
 
