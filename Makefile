@@ -34,7 +34,7 @@ BUILD := build-tsan
 CMAKE_FLAGS += -DVANTROC_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all deps build run test bench-check check-long stress fuzz bench install clean
+.PHONY: all deps build run test bench-check check-long stress fuzz bench install deb deb-test clean
 
 all: build
 
@@ -95,5 +95,21 @@ bench: deps
 install: build
 	cmake --install $(BUILD)
 
+# The Debian package vantroc_<version>_amd64.deb in build-deb: the portable
+# Release build (x86-64-v2), with clang++ as make install has it, packed by
+# CPack. deb-test installs it on this machine, drives it and removes it again
+# (scripts/test-deb; as root).
+DEB_BUILD = build-deb
+deb:
+	@VANTROC_WITH_CLANG=1 VANTROC_WITH_DEB=1 scripts/install-deps
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DVANTROC_PORTABLE=ON -DVANTROC_TESTS=OFF \
+		-DVANTROC_DEB=ON $(COMPILER_FLAG)
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	rm -f $(DEB_BUILD)/vantroc_*.deb
+	cd $(DEB_BUILD) && cpack -G DEB
+
+deb-test: deb
+	scripts/test-deb $(DEB_BUILD)/vantroc_*_amd64.deb
+
 clean:
-	rm -rf build build-asan build-tsan build-bench build-pgo
+	rm -rf build build-asan build-tsan build-bench build-pgo build-deb
