@@ -82,6 +82,9 @@ int search_alpha_beta(Position* position, int alpha, int beta, int depth, int nu
         }
     }
 
+    // The hash move's slot starts loading now: the null move may come first.
+    if (hash_move != MOVE_NULL) hash_prefetch(search_table, move_key_after(position, hash_move));
+
     // 4. Check extension.
     const int in_check = position->in_check;
     if (in_check) depth++;
