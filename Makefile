@@ -34,7 +34,7 @@ BUILD := build-tsan
 CMAKE_FLAGS += -DVANTROC_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all deps build run test bench-check check-long stress fuzz bench install clean
+.PHONY: all deps build run test bench-check check-long stress fuzz bench install format format-check clean
 
 all: build
 
@@ -94,6 +94,16 @@ bench: deps
 
 install: build
 	cmake --install $(BUILD)
+
+# The house style: make format rewrites the C++ sources by .clang-format,
+# make format-check fails when one of them differs (CI runs it).
+format:
+	@VANTROC_WITH_STYLE=1 scripts/install-deps
+	scripts/format
+
+format-check:
+	@VANTROC_WITH_STYLE=1 scripts/install-deps
+	scripts/format --check
 
 clean:
 	rm -rf build build-asan build-tsan build-bench build-pgo

@@ -108,6 +108,7 @@ void position_move_piece(Position* position, int c, Square from, Square to) {
 }
 
 // Rights lost when a rook leaves, or a piece is captured on, each corner.
+// clang-format off
 static constexpr int CASTLING_KEEP[64] = {
     ~CASTLE_WHITE_QUEEN & 15, 15, 15, 15, 15, 15, 15, ~CASTLE_WHITE_KING & 15,
     15, 15, 15, 15, 15, 15, 15, 15,
@@ -118,6 +119,7 @@ static constexpr int CASTLING_KEEP[64] = {
     15, 15, 15, 15, 15, 15, 15, 15,
     ~CASTLE_BLACK_QUEEN & 15, 15, 15, 15, 15, 15, 15, ~CASTLE_BLACK_KING & 15,
 };
+// clang-format on
 
 void position_update_castling(Position* position, Square s) { position->castling &= CASTLING_KEEP[s]; }
 

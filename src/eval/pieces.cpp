@@ -7,6 +7,7 @@
 
 // Bonus of a knight on an advanced central square, per own pawn defending it;
 // rows from the first rank up, Black's table is White's mirrored.
+// clang-format off
 const int32_t OUTPOST_BONUS[2][64] = {
     {
         0, 0, 0, 0, 0, 0, 0, 0,
@@ -29,6 +30,7 @@ const int32_t OUTPOST_BONUS[2][64] = {
         0, 0, 0, 0, 0, 0, 0, 0,
     },
 };
+// clang-format on
 
 // Mobility: squares an attack set reaches that are empty or hold an enemy piece.
 static constexpr int32_t KNIGHT_MOBILITY = 4, KNIGHT_MOBILITY_ZERO = 4;

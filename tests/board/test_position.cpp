@@ -17,10 +17,12 @@ TEST(Keys, WorkedValues) {
 
 TEST(Position, StartRecord) {
     Position* p = position_new();
+    // clang-format off
     static const int BOARD[64] = {8, 4, 6, 10, 12, 6, 4, 8, 2, 2, 2, 2, 2, 2, 2, 2,
                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                   3, 3, 3, 3, 3, 3, 3, 3, 9, 5, 7, 11, 13, 7, 5, 9};
+    // clang-format on
     for (int s = 0; s < 64; ++s) EXPECT_EQ(p->board[s], BOARD[s]) << s;
     EXPECT_EQ(p->piece_count[WHITE], 16);
     EXPECT_EQ(p->piece_count[BLACK], 16);
