@@ -50,7 +50,7 @@ inline constexpr Bitboard FILE_MASK[8] = {
     FILE_A_MASK << 4, FILE_A_MASK << 5, FILE_A_MASK << 6, FILE_A_MASK << 7,
 };
 inline constexpr Bitboard RANK_MASK[8] = {
-    0xFFULL << 0, 0xFFULL << 8, 0xFFULL << 16, 0xFFULL << 24,
+    0xFFULL << 0,  0xFFULL << 8,  0xFFULL << 16, 0xFFULL << 24,
     0xFFULL << 32, 0xFFULL << 40, 0xFFULL << 48, 0xFFULL << 56,
 };
 

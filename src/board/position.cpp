@@ -96,8 +96,7 @@ void position_move_piece(Position* position, int c, Square from, Square to) {
     position->pieces[c] ^= bits;
     position->empty ^= bits;
     position->occupied_by_file ^= square_bit(ROTATE_FILE.value[from]) | square_bit(ROTATE_FILE.value[to]);
-    position->occupied_by_diagonal ^=
-        square_bit(ROTATE_DIAGONAL.value[from]) | square_bit(ROTATE_DIAGONAL.value[to]);
+    position->occupied_by_diagonal ^= square_bit(ROTATE_DIAGONAL.value[from]) | square_bit(ROTATE_DIAGONAL.value[to]);
     position->occupied_by_antidiagonal ^=
         square_bit(ROTATE_ANTIDIAGONAL.value[from]) | square_bit(ROTATE_ANTIDIAGONAL.value[to]);
     position->key ^= PIECE_KEYS[c][from] ^ PIECE_KEYS[c][to];

@@ -49,9 +49,8 @@ static constexpr int32_t QUEEN_CLOSENESS = 10;
 // something to attack there: an enemy pawn on that rank or the king behind it.
 static bool pieces_on_seventh(const Position* position, int c, Square s) {
     Bitboard seventh = relative_rank_mask(c, 6);
-    return (square_bit(s) & seventh) &&
-           ((position->pieces[WHITE_PAWN + (c ^ 1)] & seventh) ||
-            (position->pieces[WHITE_KING + (c ^ 1)] & relative_rank_mask(c, 7)));
+    return (square_bit(s) & seventh) && ((position->pieces[WHITE_PAWN + (c ^ 1)] & seventh) ||
+                                         (position->pieces[WHITE_KING + (c ^ 1)] & relative_rank_mask(c, 7)));
 }
 
 // Scores the pieces of colour c (positive is good for c).

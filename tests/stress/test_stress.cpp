@@ -159,16 +159,18 @@ bool sync(StressState& state) {
 // Sends a command line, sometimes with a CR LF line end.
 void send(StressState& state, const std::string& line) {
     ++state.commands;
-    if (pick(state, 0, 9) == 0)
-        state.engine->send_raw(line + "\r\n");
-    else
-        state.engine->send(line);
+    if (pick(state, 0, 9) == 0) state.engine->send_raw(line + "\r\n");
+    else state.engine->send(line);
 }
 
 // Sends one random go and records what its output must look like.
 void random_go(StressState& state) {
-    static const char* const clocks[] = {"", "wtime 0", "wtime -50 btime -50", "wtime 300 btime 300 winc 10 binc 10",
-                                         "btime 2000 wtime 100 movestogo 0", "wtime 5000 btime 5000 movestogo 3",
+    static const char* const clocks[] = {"",
+                                         "wtime 0",
+                                         "wtime -50 btime -50",
+                                         "wtime 300 btime 300 winc 10 binc 10",
+                                         "btime 2000 wtime 100 movestogo 0",
+                                         "wtime 5000 btime 5000 movestogo 3",
                                          "wtime 1000 btime 20 winc 100 binc 100 movestogo -4"};
     std::string line;
     switch (pick(state, 0, 7)) {
