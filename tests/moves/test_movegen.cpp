@@ -221,7 +221,7 @@ TEST(Movegen, PseudoLegalTestMatchesTheGenerators) {
     for (const PerftCase& c : load_perft_cases()) {
         auto p = make_position(c.fen);
         int node = 0;
-        walk_pseudo_legal(p.get(), c.counts.size() > 0 && c.counts[0].second > 30 ? 2 : 3, &node);
+        walk_pseudo_legal(p.get(), !c.counts.empty() && c.counts[0].second > 30 ? 2 : 3, &node);
         checked += node;
         if (HasFailure()) FAIL() << c.fen;
     }

@@ -210,7 +210,8 @@ void random_odd_input(StressState& state) {
     }
     case 1: bytes = std::string(size_t(pick(state, 0, 20)), ' ') + "\t\r\n\n \n"; break;
     case 2: bytes = std::string(100000, char('a' + pick(state, 0, 25))) + "\n"; break;
-    case 3: bytes = std::string("\0\x01x\0\0\x01\0y\n\0\n", 12); break;
+    // Lines cut by NULs; the last NUL runs into whatever is sent next.
+    case 3: bytes = std::string("\0\x01x\0\0\x01\0y\n\0\n\0", 12); break;
     case 4: bytes = "position startpos moves" + std::string(100000, ' ') + "\n"; break;
     default: bytes = "\r\n"; break;
     }

@@ -214,7 +214,7 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
             ADD_FAILURE() << "malformed search line: [" << text << "]";
             continue;
         }
-        if (summary.bestmove.size()) ADD_FAILURE() << "line after bestmove: " << text;
+        if (!summary.bestmove.empty()) ADD_FAILURE() << "line after bestmove: " << text;
         int iteration = summary.depth_lines;
         switch (line->kind) {
         case SearchLineKind::DEPTH:
