@@ -34,7 +34,7 @@ BUILD := build-tsan
 CMAKE_FLAGS += -DVANTROC_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all deps build run test bench-check check-long stress fuzz bench install format format-check clean
+.PHONY: all deps build run test bench-check check-long stress fuzz bench install format format-check tidy clean
 
 all: build
 
@@ -105,5 +105,12 @@ format-check:
 	@VANTROC_WITH_STYLE=1 scripts/install-deps
 	scripts/format --check
 
+# clang-tidy by .clang-tidy over every source, on JOBS cores; it configures
+# build-tidy with clang++ for the compile commands and builds nothing. Any
+# finding fails (CI runs it).
+tidy:
+	@VANTROC_WITH_CLANG=1 VANTROC_WITH_STYLE=1 scripts/install-deps
+	JOBS=$(JOBS) scripts/tidy build-tidy
+
 clean:
-	rm -rf build build-asan build-tsan build-bench build-pgo
+	rm -rf build build-asan build-tsan build-bench build-pgo build-tidy
