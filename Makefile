@@ -34,7 +34,7 @@ BUILD := build-tsan
 CMAKE_FLAGS += -DVANTROC_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all deps build run test bench-check check-long stress fuzz bench install deb deb-test clean
+.PHONY: all deps build run test bench-check check-long stress fuzz bench install deb deb-test format format-check tidy clean
 
 all: build
 
@@ -111,5 +111,23 @@ deb:
 deb-test: deb
 	scripts/test-deb $(DEB_BUILD)/vantroc_*_amd64.deb
 
+
+# The house style: make format rewrites the C++ sources by .clang-format,
+# make format-check fails when one of them differs (CI runs it).
+format:
+	@VANTROC_WITH_STYLE=1 scripts/install-deps
+	scripts/format
+
+format-check:
+	@VANTROC_WITH_STYLE=1 scripts/install-deps
+	scripts/format --check
+
+# clang-tidy by .clang-tidy over every source, on JOBS cores; it configures
+# build-tidy with clang++ for the compile commands and builds nothing. Any
+# finding fails (CI runs it).
+tidy:
+	@VANTROC_WITH_CLANG=1 VANTROC_WITH_STYLE=1 scripts/install-deps
+	JOBS=$(JOBS) scripts/tidy build-tidy
+
 clean:
-	rm -rf build build-asan build-tsan build-bench build-pgo build-deb
+	rm -rf build build-asan build-tsan build-bench build-pgo build-deb build-tidy

@@ -30,7 +30,8 @@ inline uint64_t perft_leaves(Position* position, const MoveList* list) {
     const Square k = bitboard_first(position->pieces[WHITE_KING + us]);
     const Bitboard queens = position->pieces[WHITE_QUEEN + them];
     const Bitboard rook_lines = (position->pieces[WHITE_ROOK + them] | queens) & ROOK_RAYS[k] ? ROOK_RAYS[k] : 0;
-    const Bitboard bishop_lines = (position->pieces[WHITE_BISHOP + them] | queens) & BISHOP_RAYS[k] ? BISHOP_RAYS[k] : 0;
+    const Bitboard bishop_lines =
+        (position->pieces[WHITE_BISHOP + them] | queens) & BISHOP_RAYS[k] ? BISHOP_RAYS[k] : 0;
     // Origins from which a move needs the full test: the king's square, and
     // every origin when in check.
     const Bitboard exposed = position->in_check ? ~Bitboard(0) : rook_lines | bishop_lines | square_bit(k);
@@ -91,7 +92,8 @@ uint64_t perft_last_ply(Position* position) {
     const Square k = bitboard_first(position->pieces[WHITE_KING + us]);
     const Bitboard queens = position->pieces[WHITE_QUEEN + them];
     const Bitboard rook_lines = (position->pieces[WHITE_ROOK + them] | queens) & ROOK_RAYS[k] ? ROOK_RAYS[k] : 0;
-    const Bitboard bishop_lines = (position->pieces[WHITE_BISHOP + them] | queens) & BISHOP_RAYS[k] ? BISHOP_RAYS[k] : 0;
+    const Bitboard bishop_lines =
+        (position->pieces[WHITE_BISHOP + them] | queens) & BISHOP_RAYS[k] ? BISHOP_RAYS[k] : 0;
     const Bitboard exposed = rook_lines | bishop_lines;
     uint64_t nodes = 0;
 
@@ -147,7 +149,8 @@ uint64_t perft_last_ply(Position* position) {
     // En-passant captures take a second piece off: always made.
     if (position->ep_square) {
         Bitboard capturers = PAWN_ATTACKS[them][position->ep_square] & pawns;
-        while (capturers) nodes += perft_make_each(position, bitboard_pop_first(capturers), square_bit(position->ep_square), false);
+        while (capturers)
+            nodes += perft_make_each(position, bitboard_pop_first(capturers), square_bit(position->ep_square), false);
     }
 
     // The king, castlings included: always made.
@@ -239,8 +242,8 @@ bool perft_suite_line(Position* position, const std::string& line, int line_numb
         int depth = 0;
         unsigned long long expected = 0;
         int consumed = 0;
-        if (sscanf(field.c_str(), "D%d %llu%n", &depth, &expected, &consumed) != 2 ||
-            consumed != int(field.size()) || depth < 1 || depth > PERFT_MAX_DEPTH) {
+        if (sscanf(field.c_str(), "D%d %llu%n", &depth, &expected, &consumed) != 2 || consumed != int(field.size()) ||
+            depth < 1 || depth > PERFT_MAX_DEPTH) {
             fprintf(stderr, "%sbad depth field \"%s\"\n", where, field.c_str());
             return false;
         }

@@ -13,6 +13,7 @@ enum Color : int { WHITE = 0, BLACK = 1 };
 enum PieceType : int { PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5, KING = 6 };
 
 // Piece code = type * 2 + colour; 0 is an empty square.
+// clang-format off
 enum Piece : int {
     NO_PIECE = 0,
     WHITE_PAWN = 2, BLACK_PAWN = 3,
@@ -22,7 +23,9 @@ enum Piece : int {
     WHITE_QUEEN = 10, BLACK_QUEEN = 11,
     WHITE_KING = 12, BLACK_KING = 13,
 };
+// clang-format on
 
+// clang-format off
 enum SquareName : int {
     A1, B1, C1, D1, E1, F1, G1, H1,
     A2, B2, C2, D2, E2, F2, G2, H2,
@@ -33,6 +36,7 @@ enum SquareName : int {
     A7, B7, C7, D7, E7, F7, G7, H7,
     A8, B8, C8, D8, E8, F8, G8, H8,
 };
+// clang-format on
 
 inline constexpr int square_file(Square s) { return s & 7; }
 inline constexpr int square_rank(Square s) { return s >> 3; }
@@ -46,7 +50,7 @@ inline constexpr Bitboard FILE_MASK[8] = {
     FILE_A_MASK << 4, FILE_A_MASK << 5, FILE_A_MASK << 6, FILE_A_MASK << 7,
 };
 inline constexpr Bitboard RANK_MASK[8] = {
-    0xFFULL << 0, 0xFFULL << 8, 0xFFULL << 16, 0xFFULL << 24,
+    0xFFULL << 0,  0xFFULL << 8,  0xFFULL << 16, 0xFFULL << 24,
     0xFFULL << 32, 0xFFULL << 40, 0xFFULL << 48, 0xFFULL << 56,
 };
 

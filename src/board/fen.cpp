@@ -7,19 +7,19 @@
 
 int piece_from_letter(char letter) {
     switch (letter) {
-        case 'P': return WHITE_PAWN;
-        case 'N': return WHITE_KNIGHT;
-        case 'B': return WHITE_BISHOP;
-        case 'R': return WHITE_ROOK;
-        case 'Q': return WHITE_QUEEN;
-        case 'K': return WHITE_KING;
-        case 'p': return BLACK_PAWN;
-        case 'n': return BLACK_KNIGHT;
-        case 'b': return BLACK_BISHOP;
-        case 'r': return BLACK_ROOK;
-        case 'q': return BLACK_QUEEN;
-        case 'k': return BLACK_KING;
-        default: return NO_PIECE;
+    case 'P': return WHITE_PAWN;
+    case 'N': return WHITE_KNIGHT;
+    case 'B': return WHITE_BISHOP;
+    case 'R': return WHITE_ROOK;
+    case 'Q': return WHITE_QUEEN;
+    case 'K': return WHITE_KING;
+    case 'p': return BLACK_PAWN;
+    case 'n': return BLACK_KNIGHT;
+    case 'b': return BLACK_BISHOP;
+    case 'r': return BLACK_ROOK;
+    case 'q': return BLACK_QUEEN;
+    case 'k': return BLACK_KING;
+    default: return NO_PIECE;
     }
 }
 
@@ -43,8 +43,7 @@ static const char* fen_bad_character(char c) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u >= 0x21 && u < 0x7F)
         snprintf(message, sizeof message, "Bad FEN: unexpected character '%c' in the placement\n", c);
-    else
-        snprintf(message, sizeof message, "Bad FEN: unexpected byte 0x%02X in the placement\n", u);
+    else snprintf(message, sizeof message, "Bad FEN: unexpected byte 0x%02X in the placement\n", u);
     return message;
 }
 
@@ -92,7 +91,8 @@ static void fen_check_castling(Position* position) {
 static bool fen_ep_consistent(const Position* position, Square ep) {
     const int* board = position->board;
     if (position->side == WHITE)
-        return square_rank(ep) == 5 && board[ep] == NO_PIECE && board[ep + 8] == NO_PIECE && board[ep - 8] == BLACK_PAWN;
+        return square_rank(ep) == 5 && board[ep] == NO_PIECE && board[ep + 8] == NO_PIECE &&
+               board[ep - 8] == BLACK_PAWN;
     return square_rank(ep) == 2 && board[ep] == NO_PIECE && board[ep - 8] == NO_PIECE && board[ep + 8] == WHITE_PAWN;
 }
 

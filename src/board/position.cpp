@@ -96,8 +96,7 @@ void position_move_piece(Position* position, int c, Square from, Square to) {
     position->pieces[c] ^= bits;
     position->empty ^= bits;
     position->occupied_by_file ^= square_bit(ROTATE_FILE.value[from]) | square_bit(ROTATE_FILE.value[to]);
-    position->occupied_by_diagonal ^=
-        square_bit(ROTATE_DIAGONAL.value[from]) | square_bit(ROTATE_DIAGONAL.value[to]);
+    position->occupied_by_diagonal ^= square_bit(ROTATE_DIAGONAL.value[from]) | square_bit(ROTATE_DIAGONAL.value[to]);
     position->occupied_by_antidiagonal ^=
         square_bit(ROTATE_ANTIDIAGONAL.value[from]) | square_bit(ROTATE_ANTIDIAGONAL.value[to]);
     position->key ^= PIECE_KEYS[c][from] ^ PIECE_KEYS[c][to];
@@ -108,6 +107,7 @@ void position_move_piece(Position* position, int c, Square from, Square to) {
 }
 
 // Rights lost when a rook leaves, or a piece is captured on, each corner.
+// clang-format off
 static constexpr int CASTLING_KEEP[64] = {
     ~CASTLE_WHITE_QUEEN & 15, 15, 15, 15, 15, 15, 15, ~CASTLE_WHITE_KING & 15,
     15, 15, 15, 15, 15, 15, 15, 15,
@@ -118,6 +118,7 @@ static constexpr int CASTLING_KEEP[64] = {
     15, 15, 15, 15, 15, 15, 15, 15,
     ~CASTLE_BLACK_QUEEN & 15, 15, 15, 15, 15, 15, 15, ~CASTLE_BLACK_KING & 15,
 };
+// clang-format on
 
 void position_update_castling(Position* position, Square s) { position->castling &= CASTLING_KEEP[s]; }
 

@@ -33,12 +33,12 @@ extern PstPair PST[14][64];
 // The hot paths index `pieces` by piece code (pieces[WHITE_KNIGHT + c]) rather
 // than through the type pointers, which saves a dependent load per access.
 struct Position {
-    Bitboard* pawns;    // -> pieces[WHITE_PAWN], pairs indexed by colour
-    Bitboard* knights;  // -> pieces[WHITE_KNIGHT]
-    Bitboard* bishops;  // -> pieces[WHITE_BISHOP]
-    Bitboard* rooks;    // -> pieces[WHITE_ROOK]
-    Bitboard* queens;   // -> pieces[WHITE_QUEEN]
-    Bitboard* kings;    // -> pieces[WHITE_KING]
+    Bitboard* pawns;      // -> pieces[WHITE_PAWN], pairs indexed by colour
+    Bitboard* knights;    // -> pieces[WHITE_KNIGHT]
+    Bitboard* bishops;    // -> pieces[WHITE_BISHOP]
+    Bitboard* rooks;      // -> pieces[WHITE_ROOK]
+    Bitboard* queens;     // -> pieces[WHITE_QUEEN]
+    Bitboard* kings;      // -> pieces[WHITE_KING]
     Bitboard pieces[14];  // by piece code; entries 0 and 1 are the colour sets
     Bitboard empty;
     Bitboard occupied_by_file;

@@ -45,8 +45,8 @@ static void tables_init_sliders() {
         for (Bitboard i = 0; i < 64; ++i) {
             int shift = SHIFT_DIAGONAL.value[s];
             Bitboard diagonal = i << shift;
-            DIAGONAL_ATTACKS[s][i] = tables_walk(s, 1, 1, diagonal, ROTATE_DIAGONAL) |
-                                     tables_walk(s, -1, -1, diagonal, ROTATE_DIAGONAL);
+            DIAGONAL_ATTACKS[s][i] =
+                tables_walk(s, 1, 1, diagonal, ROTATE_DIAGONAL) | tables_walk(s, -1, -1, diagonal, ROTATE_DIAGONAL);
             shift = SHIFT_ANTIDIAGONAL.value[s];
             Bitboard antidiagonal = shift < 64 ? i << shift : 0;
             ANTIDIAGONAL_ATTACKS[s][i] = tables_walk(s, -1, 1, antidiagonal, ROTATE_ANTIDIAGONAL) |
@@ -102,8 +102,8 @@ void board_tables_init(const uint64_t* supplied_piece_keys, uint64_t supplied_si
     // 7. King attacks and empty-board rays.
     for (Square s = 0; s < 64; ++s) {
         Bitboard b = square_bit(s);
-        KING_ATTACKS[s] = (b << 8) | (b >> 8) | ((b << 1 | b << 9 | b >> 7) & NOT_FILE_A) |
-                          ((b >> 1 | b >> 9 | b << 7) & NOT_FILE_H);
+        KING_ATTACKS[s] =
+            (b << 8) | (b >> 8) | ((b << 1 | b << 9 | b >> 7) & NOT_FILE_A) | ((b >> 1 | b >> 9 | b << 7) & NOT_FILE_H);
         BISHOP_RAYS[s] = DIAGONAL_ATTACKS[s][0] | ANTIDIAGONAL_ATTACKS[s][0];
         ROOK_RAYS[s] = RANK_ATTACKS[s][0] | FILE_ATTACKS[s][0];
         QUEEN_RAYS[s] = BISHOP_RAYS[s] | ROOK_RAYS[s];

@@ -74,21 +74,21 @@ int32_t eval_endgame(const Position* position) {
     if (n <= 2) return 0;
     if (n == 3) {
         switch (magnitude) {
-            case 300:
-            case 330: return 0;
-            case 500: return endgame_edge_rule(position, position->rooks, ROOK_MATE_BASE);
-            case 900: return endgame_edge_rule(position, position->queens, QUEEN_MATE_BASE);
-            default: return plain;
+        case 300:
+        case 330: return 0;
+        case 500: return endgame_edge_rule(position, position->rooks, ROOK_MATE_BASE);
+        case 900: return endgame_edge_rule(position, position->queens, QUEEN_MATE_BASE);
+        default: return plain;
         }
     }
     switch (magnitude) {
-        case 0:
-        case 30:
-        case 170:
-        case 200:
-        case 600: return 0;
-        case 630: return endgame_bishop_knight(position);
-        case 660: return endgame_two_bishops(position);
-        default: return plain;
+    case 0:
+    case 30:
+    case 170:
+    case 200:
+    case 600: return 0;
+    case 630: return endgame_bishop_knight(position);
+    case 660: return endgame_two_bishops(position);
+    default: return plain;
     }
 }

@@ -76,10 +76,10 @@ struct EvalTerms {
     EvalPair pieces;
     int32_t king_safety;  // opening only
     EvalPair passed_pawns;
-    EvalPair total;       // sum of the terms above
+    EvalPair total;  // sum of the terms above
     int32_t phase;
-    int32_t blend;        // total blended by phase, White's view
-    int32_t score;        // final score, side to move's view
+    int32_t blend;  // total blended by phase, White's view
+    int32_t score;  // final score, side to move's view
 };
 
 // Static score of the position, side to move's view.

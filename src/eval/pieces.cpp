@@ -7,6 +7,7 @@
 
 // Bonus of a knight on an advanced central square, per own pawn defending it;
 // rows from the first rank up, Black's table is White's mirrored.
+// clang-format off
 const int32_t OUTPOST_BONUS[2][64] = {
     {
         0, 0, 0, 0, 0, 0, 0, 0,
@@ -29,6 +30,7 @@ const int32_t OUTPOST_BONUS[2][64] = {
         0, 0, 0, 0, 0, 0, 0, 0,
     },
 };
+// clang-format on
 
 // Mobility: squares an attack set reaches that are empty or hold an enemy piece.
 static constexpr int32_t KNIGHT_MOBILITY = 4, KNIGHT_MOBILITY_ZERO = 4;
@@ -47,9 +49,8 @@ static constexpr int32_t QUEEN_CLOSENESS = 10;
 // something to attack there: an enemy pawn on that rank or the king behind it.
 static bool pieces_on_seventh(const Position* position, int c, Square s) {
     Bitboard seventh = relative_rank_mask(c, 6);
-    return (square_bit(s) & seventh) &&
-           ((position->pieces[WHITE_PAWN + (c ^ 1)] & seventh) ||
-            (position->pieces[WHITE_KING + (c ^ 1)] & relative_rank_mask(c, 7)));
+    return (square_bit(s) & seventh) && ((position->pieces[WHITE_PAWN + (c ^ 1)] & seventh) ||
+                                         (position->pieces[WHITE_KING + (c ^ 1)] & relative_rank_mask(c, 7)));
 }
 
 // Scores the pieces of colour c (positive is good for c).

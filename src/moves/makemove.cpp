@@ -209,7 +209,7 @@ constexpr Bitboard NO_ATTACKS[64] = {};
 // it is a knight or a pawn, attacks a king standing on the indexed square.
 const Bitboard* const LEAPER_CHECKS[14] = {
     NO_ATTACKS, NO_ATTACKS, PAWN_ATTACKS[BLACK], PAWN_ATTACKS[WHITE], KNIGHT_ATTACKS, KNIGHT_ATTACKS, NO_ATTACKS,
-    NO_ATTACKS, NO_ATTACKS, NO_ATTACKS, NO_ATTACKS, NO_ATTACKS, NO_ATTACKS, NO_ATTACKS,
+    NO_ATTACKS, NO_ATTACKS, NO_ATTACKS,          NO_ATTACKS,          NO_ATTACKS,     NO_ATTACKS,     NO_ATTACKS,
 };
 
 // Whether a plain move of p from `from` to `to` checks the side now to move.
@@ -350,8 +350,8 @@ int move_make(Position* position, Move m) {
 
     // The old en-passant target lapses; a double push sets a new one.
     const Square ep = pawn && (from ^ to) == 16 ? (from + to) >> 1 : 0;
-    position->key ^= uint64_t(position->ep_square) ^ uint64_t(ep) ^ SIDE_KEY ^ PIECE_KEYS[p][from] ^
-                     PIECE_KEYS[p][to] ^ (PIECE_KEYS[c][to] & (uint64_t(0) - uint64_t(c != 0)));
+    position->key ^= uint64_t(position->ep_square) ^ uint64_t(ep) ^ SIDE_KEY ^ PIECE_KEYS[p][from] ^ PIECE_KEYS[p][to] ^
+                     (PIECE_KEYS[c][to] & (uint64_t(0) - uint64_t(c != 0)));
     position->ep_square = ep;
     position->side = us ^ 1;
     position->xside = us;

@@ -104,7 +104,12 @@ void move_make_null(Position* position);
 void move_unmake_null(Position* position);
 
 // The four castlings as indices for move_castle_path_safe.
-enum Castling : int { CASTLING_WHITE_KING = 0, CASTLING_WHITE_QUEEN = 1, CASTLING_BLACK_KING = 2, CASTLING_BLACK_QUEEN = 3 };
+enum Castling : int {
+    CASTLING_WHITE_KING = 0,
+    CASTLING_WHITE_QUEEN = 1,
+    CASTLING_BLACK_KING = 2,
+    CASTLING_BLACK_QUEEN = 3
+};
 
 // Whether none of the three squares the king stands on or crosses is attacked.
 int move_castle_path_safe(const Position* position, int castling);

@@ -277,11 +277,11 @@ bool move_is_pseudo_legal(const Position* position, Move m) {
     if (promotion) return false;
 
     switch (piece >> 1) {
-        case KNIGHT: return (KNIGHT_ATTACKS[from] & to_bit) != 0;
-        case BISHOP: return (attacks_bishop(position, from) & to_bit) != 0;
-        case ROOK: return (attacks_rook(position, from) & to_bit) != 0;
-        case QUEEN: return (attacks_queen(position, from) & to_bit) != 0;
-        default: break;
+    case KNIGHT: return (KNIGHT_ATTACKS[from] & to_bit) != 0;
+    case BISHOP: return (attacks_bishop(position, from) & to_bit) != 0;
+    case ROOK: return (attacks_rook(position, from) & to_bit) != 0;
+    case QUEEN: return (attacks_queen(position, from) & to_bit) != 0;
+    default: break;
     }
     if (KING_ATTACKS[from] & to_bit) return true;
     if (m == CASTLE_MOVE_KING[us])

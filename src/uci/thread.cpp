@@ -87,8 +87,7 @@ void uci_search_start(Position* position, HashTable* table) {
         uci_search_thread = nullptr;
     }
     // A search would capture a king here and lose its invariants.
-    if (position_mover_king_attacked(position))
-        fatal_error("Illegal position: the side not to move is in check!\n");
+    if (position_mover_king_attacked(position)) fatal_error("Illegal position: the side not to move is in check!\n");
     // 3-4. Clear the flag and start the thread on a copy of the position.
     if (!uci_search_position) uci_search_position = position_new();
     position_copy(uci_search_position, position);

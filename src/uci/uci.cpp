@@ -108,7 +108,8 @@ bool uci_dispatch_line(const char* line) {
     const char* rest = uci_next_word(line, command);
     if (command.empty()) return true;  // an empty or blank line has no command
     const char* name = command.c_str();
-    if (!g_ascii_strcasecmp(name, "stop")) {
+    if (!g_ascii_strcasecmp(name, "stop") || !g_ascii_strcasecmp(name, "ucinewgame")) {
+        // ucinewgame has nothing else to reset: every search starts from a cleared table and history.
         uci_search_halt();
     } else if (!g_ascii_strcasecmp(name, "go")) {
         uci_search_halt();
@@ -121,8 +122,6 @@ bool uci_dispatch_line(const char* line) {
     } else if (!g_ascii_strcasecmp(name, "setoption")) {
         uci_search_halt();
         uci_cmd_setoption(rest);
-    } else if (!g_ascii_strcasecmp(name, "ucinewgame")) {
-        uci_search_halt();
     } else if (!g_ascii_strcasecmp(name, "isready")) {
         output_write("readyok\n", 8);
     } else if (!g_ascii_strcasecmp(name, "debug")) {

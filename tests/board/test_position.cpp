@@ -17,10 +17,12 @@ TEST(Keys, WorkedValues) {
 
 TEST(Position, StartRecord) {
     Position* p = position_new();
+    // clang-format off
     static const int BOARD[64] = {8, 4, 6, 10, 12, 6, 4, 8, 2, 2, 2, 2, 2, 2, 2, 2,
                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                   3, 3, 3, 3, 3, 3, 3, 3, 9, 5, 7, 11, 13, 7, 5, 9};
+    // clang-format on
     for (int s = 0; s < 64; ++s) EXPECT_EQ(p->board[s], BOARD[s]) << s;
     EXPECT_EQ(p->piece_count[WHITE], 16);
     EXPECT_EQ(p->piece_count[BLACK], 16);
@@ -44,7 +46,6 @@ TEST(Position, StartRecord) {
     EXPECT_EQ(p->kings, &p->pieces[WHITE_KING]);
     position_free(p);
 }
-
 
 struct PositionTest : testing::Test {
     Position* p = position_new();
@@ -92,7 +93,8 @@ TEST_F(PositionTest, FenReaderAgreesWithTheStartPosition) {
     ASSERT_EQ(position_set_fen(q, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), nullptr);
     expect_same_position(p, q);
     // Tabs and extra spaces between fields, and text after the FEN.
-    ASSERT_EQ(position_set_fen(q, "  rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR \t w\t\tKQkq   -  37 1 moves e2e4"), nullptr);
+    ASSERT_EQ(position_set_fen(q, "  rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR \t w\t\tKQkq   -  37 1 moves e2e4"),
+              nullptr);
     expect_same_position(p, q);
     EXPECT_EQ(q->fifty[0], 0);
 }
@@ -120,14 +122,14 @@ TEST_F(PositionTest, FenDropsInconsistentRightsAndEnPassant) {
         int castling;
         int ep;
     } cases[] = {
-        {"4k3/8/8/8/8/8/8/4K2R w KQkq - 0 1", 1, 0},           // no a1 rook, no black rooks
-        {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", 12, 0},       // white king off e1
+        {"4k3/8/8/8/8/8/8/4K2R w KQkq - 0 1", 1, 0},      // no a1 rook, no black rooks
+        {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", 12, 0},  // white king off e1
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 15, E3},
-        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq d3 0 1", 15, 0},  // no pawn in front
-        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1", 15, 0},  // wrong rank for the mover
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq d3 0 1", 15, 0},    // no pawn in front
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1", 15, 0},    // wrong rank for the mover
         {"rnbqkbnr/pppppppp/8/8/4P3/4N3/PPPP1PPP/RNBQKB1R b KQkq e3 0 1", 15, 0},  // occupied
-        {"4k3/4p3/8/4p3/8/8/8/4K3 w - e6 0 1", 0, 0},          // e7 occupied: no pawn came from it
-        {"4k3/8/8/8/4P3/8/4P3/4K3 b - e3 0 1", 0, 0},          // e2 occupied
+        {"4k3/4p3/8/4p3/8/8/8/4K3 w - e6 0 1", 0, 0},                              // e7 occupied: no pawn came from it
+        {"4k3/8/8/8/4P3/8/4P3/4K3 b - e3 0 1", 0, 0},                              // e2 occupied
         {"4k3/8/8/4p3/8/8/8/4K3 w - e6 0 1", 0, E6},
     };
     for (const Case& c : cases) {

@@ -93,6 +93,7 @@ struct WholeCase {
 };
 
 TEST(EvalDriver, WholeEvaluationsByTerm) {
+    // clang-format off
     const WholeCase cases[] = {
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
          {0, 0}, {20, 0}, {0, 0}, {-20, -10}, {0, 0}, {29, 29}, -9, {0, 0}, 0, -20},
@@ -103,6 +104,7 @@ TEST(EvalDriver, WholeEvaluationsByTerm) {
         {"6k1/5ppp/8/8/8/8/1r3PPP/3R2K1 b - - 0 1",
          {0, 0}, {6, 0}, {0, 0}, {-20, -10}, {0, 0}, {-20, -40}, 0, {0, 0}, 213, 47},
     };
+    // clang-format on
     auto same = [](EvalPair a, EvalPair b) { return a.opening == b.opening && a.endgame == b.endgame; };
     for (const WholeCase& c : cases) {
         TestPosition p(c.fen);

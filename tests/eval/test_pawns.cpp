@@ -129,8 +129,7 @@ TermPair reference_pawns(const Position* position, Bitboard passed[2]) {
                 else if (r == 1 && reference_beside(position, c, c, f, r + 2, r + 2))
                     backward =
                         file_pawn(r + 1) || file_pawn(r + 2) || reference_beside(position, e, c, f, r + 1, r + 3);
-                else
-                    backward = true;
+                else backward = true;
             }
             if (doubled) opening -= 10, endgame -= 20;
             if (isolated) opening -= open ? 20 : 10, endgame -= 20;

@@ -112,19 +112,19 @@ TEST(EvalSymmetry, RandomPositionsAroundHomeKings) {
         if (const char* error = position_set_fen(original.position, fen)) FAIL() << error;
         // Remove a few men and scatter a few others.
         for (int i = int(rng() % 6); i > 0; --i) {
-            Square s = rng() % 64;
+            Square s = Square(rng() % 64);
             int piece = original.position->board[s];
             if (piece != NO_PIECE && piece != WHITE_KING && piece != BLACK_KING)
                 position_remove_piece(original.position, s);
         }
         for (int i = int(rng() % 4); i > 0; --i) {
-            Square s = rng() % 64;
+            Square s = Square(rng() % 64);
             int piece = 2 + int(rng() % 10);
             if (original.position->board[s] != NO_PIECE) continue;
             if (piece <= BLACK_PAWN && (square_rank(s) == 0 || square_rank(s) == 7)) continue;
             position_add_piece(original.position, piece, s);
         }
-        original.position->side = rng() % 2;
+        original.position->side = int32_t(rng() % 2);
         original.position->xside = original.position->side ^ 1;
         if (position_square_attacked(original, bitboard_first(original.position->kings[original.position->xside]),
                                      original.position->side))

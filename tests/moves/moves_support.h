@@ -97,7 +97,7 @@ inline Snapshot snapshot_of(const Position* p) {
 
 // Names the first field in which two snapshots differ ("" when equal).
 inline std::string snapshot_difference(const Snapshot& a, const Snapshot& b) {
-    if (memcmp(a.pieces, b.pieces, sizeof a.pieces)) return "pieces";
+    if (memcmp(a.pieces, b.pieces, sizeof a.pieces) != 0) return "pieces";
     if (a.empty != b.empty) return "empty";
     if (a.by_file != b.by_file || a.by_antidiagonal != b.by_antidiagonal || a.by_diagonal != b.by_diagonal)
         return "rotated boards";
@@ -107,8 +107,9 @@ inline std::string snapshot_difference(const Snapshot& a, const Snapshot& b) {
     if (a.castling != b.castling) return "castling";
     if (a.in_check != b.in_check) return "in_check";
     if (a.fifty != b.fifty) return "fifty";
-    if (memcmp(a.board, b.board, sizeof a.board)) return "board";
-    if (memcmp(a.piece_count, b.piece_count, sizeof a.piece_count) || memcmp(a.material, b.material, sizeof a.material))
+    if (memcmp(a.board, b.board, sizeof a.board) != 0) return "board";
+    if (memcmp(a.piece_count, b.piece_count, sizeof a.piece_count) != 0 ||
+        memcmp(a.material, b.material, sizeof a.material) != 0)
         return "counts/material";
     if (a.pst_opening != b.pst_opening || a.pst_endgame != b.pst_endgame) return "pst sums";
     return "";
@@ -127,14 +128,14 @@ inline std::string scratch_difference(const Position* p) {
     fresh->ep_square = p->ep_square;
     fresh->key ^= uint64_t(p->ep_square);
     if (p->xside != (p->side ^ 1)) return "xside";
-    if (memcmp(fresh->pieces, p->pieces, sizeof p->pieces)) return "pieces";
+    if (memcmp(fresh->pieces, p->pieces, sizeof p->pieces) != 0) return "pieces";
     if (fresh->empty != p->empty) return "empty";
     if (fresh->occupied_by_file != p->occupied_by_file) return "occupied_by_file";
     if (fresh->occupied_by_diagonal != p->occupied_by_diagonal) return "occupied_by_diagonal";
     if (fresh->occupied_by_antidiagonal != p->occupied_by_antidiagonal) return "occupied_by_antidiagonal";
     if (fresh->key != p->key) return "key";
-    if (memcmp(fresh->piece_count, p->piece_count, sizeof p->piece_count)) return "piece_count";
-    if (memcmp(fresh->material, p->material, sizeof p->material)) return "material";
+    if (memcmp(fresh->piece_count, p->piece_count, sizeof p->piece_count) != 0) return "piece_count";
+    if (memcmp(fresh->material, p->material, sizeof p->material) != 0) return "material";
     if (fresh->pst_opening != p->pst_opening || fresh->pst_endgame != p->pst_endgame) return "pst sums";
     if (position_in_check(fresh.get()) != p->in_check) return "in_check";
     return "";

@@ -19,7 +19,11 @@ struct MakeCase {
 
 TEST(MakeMove, EdgeCases) {
     const MakeCase cases[] = {
-        {"double push sets the target", "startpos", {}, "e2e4", 1,
+        {"double push sets the target",
+         "startpos",
+         {},
+         "e2e4",
+         1,
          [](const Position* p, const Snapshot& before) {
              EXPECT_EQ(p->ep_square, E3);
              EXPECT_EQ(p->fifty[1], 0);
@@ -29,7 +33,11 @@ TEST(MakeMove, EdgeCases) {
              EXPECT_EQ(p->key, before.key ^ PIECE_KEYS[WHITE_PAWN][E2] ^ PIECE_KEYS[WHITE_PAWN][E4] ^ SIDE_KEY ^ 20);
          }},
         {"king-side castling through an attacked f1", "r3k2r/8/8/8/8/8/5r2/R3K2R w KQkq - 0 1", {}, "e1g1", 0, {}},
-        {"queen-side castling beside it", "r3k2r/8/8/8/8/8/5r2/R3K2R w KQkq - 0 1", {}, "e1c1", 1,
+        {"queen-side castling beside it",
+         "r3k2r/8/8/8/8/8/5r2/R3K2R w KQkq - 0 1",
+         {},
+         "e1c1",
+         1,
          [](const Position* p, const Snapshot&) {
              EXPECT_EQ(p->board[D1], WHITE_ROOK);
              EXPECT_EQ(p->board[C1], WHITE_KING);
@@ -40,15 +48,27 @@ TEST(MakeMove, EdgeCases) {
          }},
         {"castling out of check", "r3k2r/8/8/8/4r3/8/8/R3K2R w KQkq - 0 1", {}, "e1g1", 0, {}},
         {"castling into check", "r3k2r/8/8/8/8/8/2r5/R3K2R w KQkq - 0 1", {}, "e1c1", 0, {}},
-        {"black queen-side castling", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", {}, "e8c8", 1,
+        {"black queen-side castling",
+         "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",
+         {},
+         "e8c8",
+         1,
          [](const Position* p, const Snapshot&) {
              EXPECT_EQ(p->board[D8], BLACK_ROOK);
              EXPECT_EQ(p->board[C8], BLACK_KING);
              EXPECT_EQ(p->castling, 3);
          }},
-        {"castling gives check", "5k2/8/8/8/8/8/8/4K2R w K - 0 1", {}, "e1g1", 1,
+        {"castling gives check",
+         "5k2/8/8/8/8/8/8/4K2R w K - 0 1",
+         {},
+         "e1g1",
+         1,
          [](const Position* p, const Snapshot&) { EXPECT_EQ(p->in_check, 1); }},
-        {"en passant removes the passed pawn", "4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1", {"e2e4"}, "d4e3", 1,
+        {"en passant removes the passed pawn",
+         "4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1",
+         {"e2e4"},
+         "d4e3",
+         1,
          [](const Position* p, const Snapshot& before) {
              EXPECT_EQ(p->board[E4], NO_PIECE);
              EXPECT_EQ(p->board[E3], BLACK_PAWN);
@@ -57,9 +77,17 @@ TEST(MakeMove, EdgeCases) {
              EXPECT_EQ(p->captured_history[p->ply - 1], 0);
          }},
         {"en passant along a pinned rank", "8/8/8/KPp4r/8/8/8/7k w - c6 0 2", {}, "b5c6", 0, {}},
-        {"en passant gives check", "8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1", {}, "c4d3", 1,
+        {"en passant gives check",
+         "8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1",
+         {},
+         "c4d3",
+         1,
          [](const Position* p, const Snapshot&) { EXPECT_EQ(p->in_check, 1); }},
-        {"capturing promotion", "3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1", {}, "e7d8q", 1,
+        {"capturing promotion",
+         "3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1",
+         {},
+         "e7d8q",
+         1,
          [](const Position* p, const Snapshot& before) {
              EXPECT_EQ(p->board[D8], WHITE_QUEEN);
              EXPECT_EQ(p->material[BLACK], before.material[BLACK] - 500);
@@ -69,28 +97,60 @@ TEST(MakeMove, EdgeCases) {
              EXPECT_EQ(p->in_check, 1);
              EXPECT_EQ(p->fifty[1], 0);
          }},
-        {"under-promotion gives check", "8/P1k5/K7/8/8/8/8/8 w - - 0 1", {}, "a7a8n", 1,
+        {"under-promotion gives check",
+         "8/P1k5/K7/8/8/8/8/8 w - - 0 1",
+         {},
+         "a7a8n",
+         1,
          [](const Position* p, const Snapshot& before) {
              EXPECT_EQ(p->board[A8], WHITE_KNIGHT);
              EXPECT_EQ(p->material[WHITE], before.material[WHITE] + 200);
              EXPECT_EQ(p->in_check, 1);
          }},
-        {"promotion checking along a diagonal", "8/1P6/3k4/8/8/8/8/K7 w - - 0 1", {}, "b7b8q", 1,
+        {"promotion checking along a diagonal",
+         "8/1P6/3k4/8/8/8/8/K7 w - - 0 1",
+         {},
+         "b7b8q",
+         1,
          [](const Position* p, const Snapshot&) { EXPECT_EQ(p->in_check, 1); }},
-        {"promotion without check", "8/1P6/3k4/8/8/8/8/K7 w - - 0 1", {}, "b7b8n", 1,
+        {"promotion without check",
+         "8/1P6/3k4/8/8/8/8/K7 w - - 0 1",
+         {},
+         "b7b8n",
+         1,
          [](const Position* p, const Snapshot&) { EXPECT_EQ(p->in_check, 0); }},
-        {"capture on a corner clears its right", "4k3/8/8/8/8/8/6b1/R3K2R b KQ - 0 1", {}, "g2h1", 1,
+        {"capture on a corner clears its right",
+         "4k3/8/8/8/8/8/6b1/R3K2R b KQ - 0 1",
+         {},
+         "g2h1",
+         1,
          [](const Position* p, const Snapshot&) { EXPECT_EQ(p->castling, CASTLE_WHITE_QUEEN); }},
-        {"rook leaving its corner", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {}, "a1a5", 1,
+        {"rook leaving its corner",
+         "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+         {},
+         "a1a5",
+         1,
          [](const Position* p, const Snapshot&) { EXPECT_EQ(p->castling, 13); }},
-        {"king move drops both rights", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", {}, "e8f7", 1,
+        {"king move drops both rights",
+         "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",
+         {},
+         "e8f7",
+         1,
          [](const Position* p, const Snapshot&) { EXPECT_EQ(p->castling, 3); }},
         {"king stepping along the checking line", "4k3/8/8/8/8/8/8/4K2r w - - 0 1", {}, "e1d1", 0, {}},
         {"pinned piece leaving the line", "4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", {}, "e2c3", 0, {}},
         {"kings side by side", "8/8/8/3k4/8/3K4/8/8 w - - 0 1", {}, "d3d4", 0, {}},
-        {"discovered check", "8/8/1P2K3/8/2n5/1q6/8/5k2 b - - 0 1", {}, "c4d6", 1,
+        {"discovered check",
+         "8/8/1P2K3/8/2n5/1q6/8/5k2 b - - 0 1",
+         {},
+         "c4d6",
+         1,
          [](const Position* p, const Snapshot&) { EXPECT_EQ(p->in_check, 1); }},
-        {"quiet move counts the half-move", "startpos", {}, "g1f3", 1,
+        {"quiet move counts the half-move",
+         "startpos",
+         {},
+         "g1f3",
+         1,
          [](const Position* p, const Snapshot&) { EXPECT_EQ(p->fifty[1], 1); }},
     };
     for (const MakeCase& c : cases) {
@@ -138,7 +198,7 @@ TEST(MakeMove, CastlingPathSafety) {
     const Case cases[] = {
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {1, 1, 1, 1}},
         {"r3k2r/8/8/8/8/8/5r2/R3K2R w KQkq - 0 1", {0, 1, 1, 1}},
-        {"r3k2r/8/8/8/8/n7/8/R3K2R w KQkq - 0 1", {1, 1, 1, 1}},  // b1 may be attacked
+        {"r3k2r/8/8/8/8/n7/8/R3K2R w KQkq - 0 1", {1, 1, 1, 1}},   // b1 may be attacked
         {"r3k2r/8/8/8/8/8/3p4/R3K2R w KQkq - 0 1", {0, 0, 1, 1}},  // the pawn hits c1 and e1
         {"r3k2r/8/8/8/8/8/7n/R3K2R w KQkq - 0 1", {0, 1, 1, 1}},   // the knight hits f1
         {"r6r/8/8/8/8/8/6k1/R3K2R w KQ - 0 1", {0, 1, 1, 1}},      // the king hits f1 and g1

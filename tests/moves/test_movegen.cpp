@@ -29,6 +29,7 @@ TEST(Movegen, CaptureOrderAndScores) {
         std::vector<std::pair<std::string, int>> expected;  // a prefix of the list
         bool whole;
     };
+    // clang-format off
     const Case cases[] = {
         {"3r3k/4P3/8/8/8/8/8/K7 w - - 0 1",
          {{"e7e8q", 900}, {"e7e8r", 500}, {"e7e8b", 330}, {"e7e8n", 300},
@@ -50,6 +51,7 @@ TEST(Movegen, CaptureOrderAndScores) {
           {"e1f2", -1900}},
          true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         auto p = make_position(c.fen);
         MoveList list;
@@ -219,7 +221,7 @@ TEST(Movegen, PseudoLegalTestMatchesTheGenerators) {
     for (const PerftCase& c : load_perft_cases()) {
         auto p = make_position(c.fen);
         int node = 0;
-        walk_pseudo_legal(p.get(), c.counts.size() > 0 && c.counts[0].second > 30 ? 2 : 3, &node);
+        walk_pseudo_legal(p.get(), !c.counts.empty() && c.counts[0].second > 30 ? 2 : 3, &node);
         checked += node;
         if (HasFailure()) FAIL() << c.fen;
     }

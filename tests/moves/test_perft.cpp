@@ -89,10 +89,11 @@ TEST(PerftTool, SuiteReportsFailures) {
     std::string path = testing::TempDir() + "vantroc_perft_suite.epd";
     FILE* file = fopen(path.c_str(), "w");
     ASSERT_NE(file, nullptr);
-    fputs("# comment\n\n"
-          "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ;D1 20 ;D2 400 ;D3 8902\n"
-          "4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D1 5 ;D2 26\n",
-          file);
+    fputs(
+        "# comment\n\n"
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ;D1 20 ;D2 400 ;D3 8902\n"
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 1 ;D1 5 ;D2 26\n",
+        file);
     fclose(file);
     ToolRun r = run_tool(TOOL + " perft-suite " + path);
     EXPECT_EQ(r.status, 1);

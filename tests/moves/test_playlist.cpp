@@ -52,9 +52,9 @@ TEST(PlayList, ShuffleGameOf300Moves) {
     move_play_list(p.get(), ("e2e4 e7e5 " + shuffle_game(592) + "d2d4 d7d5 f1e2 f8e7 e2f1 e7f8").c_str());
     EXPECT_EQ(p->ply, 600);
     EXPECT_EQ(p->side, WHITE);
-    EXPECT_EQ(p->key, start_key ^ PIECE_KEYS[WHITE_PAWN][E2] ^ PIECE_KEYS[WHITE_PAWN][E4] ^
-                          PIECE_KEYS[BLACK_PAWN][E7] ^ PIECE_KEYS[BLACK_PAWN][E5] ^ PIECE_KEYS[WHITE_PAWN][D2] ^
-                          PIECE_KEYS[WHITE_PAWN][D4] ^ PIECE_KEYS[BLACK_PAWN][D7] ^ PIECE_KEYS[BLACK_PAWN][D5]);
+    EXPECT_EQ(p->key, start_key ^ PIECE_KEYS[WHITE_PAWN][E2] ^ PIECE_KEYS[WHITE_PAWN][E4] ^ PIECE_KEYS[BLACK_PAWN][E7] ^
+                          PIECE_KEYS[BLACK_PAWN][E5] ^ PIECE_KEYS[WHITE_PAWN][D2] ^ PIECE_KEYS[WHITE_PAWN][D4] ^
+                          PIECE_KEYS[BLACK_PAWN][D7] ^ PIECE_KEYS[BLACK_PAWN][D5]);
     EXPECT_EQ(p->fifty[600], 4);
     EXPECT_EQ(p->castling, 15);
     position_validate(p.get());

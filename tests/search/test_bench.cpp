@@ -43,8 +43,7 @@ TEST_F(BenchTest, NodeCountsRepeatAndPvsAreLegal) {
             for (const std::string& line : search_test_lines()) {
                 size_t pv = line.find(" pv ");
                 if (pv == std::string::npos) continue;
-                EXPECT_EQ(first_illegal_move(position, line.substr(pv + 4)), "")
-                    << BENCH_POSITIONS[i] << "\n" << line;
+                EXPECT_EQ(first_illegal_move(position, line.substr(pv + 4)), "") << BENCH_POSITIONS[i] << "\n" << line;
             }
         }
     }

@@ -159,16 +159,18 @@ bool sync(StressState& state) {
 // Sends a command line, sometimes with a CR LF line end.
 void send(StressState& state, const std::string& line) {
     ++state.commands;
-    if (pick(state, 0, 9) == 0)
-        state.engine->send_raw(line + "\r\n");
-    else
-        state.engine->send(line);
+    if (pick(state, 0, 9) == 0) state.engine->send_raw(line + "\r\n");
+    else state.engine->send(line);
 }
 
 // Sends one random go and records what its output must look like.
 void random_go(StressState& state) {
-    static const char* const clocks[] = {"", "wtime 0", "wtime -50 btime -50", "wtime 300 btime 300 winc 10 binc 10",
-                                         "btime 2000 wtime 100 movestogo 0", "wtime 5000 btime 5000 movestogo 3",
+    static const char* const clocks[] = {"",
+                                         "wtime 0",
+                                         "wtime -50 btime -50",
+                                         "wtime 300 btime 300 winc 10 binc 10",
+                                         "btime 2000 wtime 100 movestogo 0",
+                                         "wtime 5000 btime 5000 movestogo 3",
                                          "wtime 1000 btime 20 winc 100 binc 100 movestogo -4"};
     std::string line;
     switch (pick(state, 0, 7)) {
@@ -208,7 +210,8 @@ void random_odd_input(StressState& state) {
     }
     case 1: bytes = std::string(size_t(pick(state, 0, 20)), ' ') + "\t\r\n\n \n"; break;
     case 2: bytes = std::string(100000, char('a' + pick(state, 0, 25))) + "\n"; break;
-    case 3: bytes = std::string("\0\x01x\0\0\x01\0y\n\0\n", 12); break;
+    // Lines cut by NULs; the last NUL runs into whatever is sent next.
+    case 3: bytes = std::string("\0\x01x\0\0\x01\0y\n\0\n\0", 12); break;
     case 4: bytes = "position startpos moves" + std::string(100000, ' ') + "\n"; break;
     default: bytes = "\r\n"; break;
     }

@@ -13,8 +13,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -52,10 +52,8 @@ EngineProcess::EngineProcess(const std::vector<std::string>& command, EngineInpu
     make_pipe(err);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (input == EngineInput::PIPE)
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    else
-        posix_spawn_file_actions_addclose(&actions, 0);
+    if (input == EngineInput::PIPE) posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    else posix_spawn_file_actions_addclose(&actions, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     std::vector<char*> argv;

@@ -37,7 +37,9 @@ bool is_unsigned(const std::string& word) {
 }
 
 // Whether the word is a decimal number, possibly negative.
-bool is_signed(const std::string& word) { return word.size() > 1 && word[0] == '-' ? is_unsigned(word.substr(1)) : is_unsigned(word); }
+bool is_signed(const std::string& word) {
+    return word.size() > 1 && word[0] == '-' ? is_unsigned(word.substr(1)) : is_unsigned(word);
+}
 
 // Whether the word is a move in long algebraic notation.
 bool is_move_text(const std::string& word) {
@@ -66,9 +68,8 @@ std::optional<SearchLine> parse_pv_line(const std::vector<std::string>& words) {
         line.multipv = std::stoi(words[2]);
         at = 3;
     }
-    static const std::vector<const char*> FIELDS = {"depth",    "#",     "seldepth", "#", "score", "cp", "#",
-                                                    "time",     "#",     "nodes",    "#", "nps",   "#",  "hashfull",
-                                                    "#",        "pv"};
+    static const std::vector<const char*> FIELDS = {"depth", "#", "seldepth", "#", "score",    "cp", "#", "time", "#",
+                                                    "nodes", "#", "nps",      "#", "hashfull", "#",  "pv"};
     if (!words_match(words, at, FIELDS) || words.size() < at + FIELDS.size() + 1) return std::nullopt;
     const std::string& depth = words[at + 1];
     const std::string& seldepth = words[at + 3];
@@ -200,8 +201,7 @@ std::vector<std::string> legal_moves(const std::string& position) {
 
 int legal_move_count(const std::string& position) { return int(legal_moves(position).size()); }
 
-SearchSummary check_search_output(const std::vector<std::string>& lines, const std::string& position,
-                                  size_t pv_count) {
+SearchSummary check_search_output(const std::vector<std::string>& lines, const std::string& position, size_t pv_count) {
     SearchSummary summary;
     int next_multipv = 1;
     std::vector<std::string> group;  // root moves of the multipv group being read
@@ -214,7 +214,7 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
             ADD_FAILURE() << "malformed search line: [" << text << "]";
             continue;
         }
-        if (summary.bestmove.size()) ADD_FAILURE() << "line after bestmove: " << text;
+        if (!summary.bestmove.empty()) ADD_FAILURE() << "line after bestmove: " << text;
         int iteration = summary.depth_lines;
         switch (line->kind) {
         case SearchLineKind::DEPTH:
@@ -244,7 +244,8 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
                 if (line->multipv == 1) group.clear();
                 EXPECT_EQ(std::count(group.begin(), group.end(), line->moves[0]), 0) << "move listed twice: " << text;
                 group.push_back(line->moves[0]);
-                if (line->multipv >= 1 && size_t(line->multipv) <= pv_count) score_of_index[line->multipv] = line->score;
+                if (line->multipv >= 1 && size_t(line->multipv) <= pv_count)
+                    score_of_index[line->multipv] = line->score;
             }
             if (line->multipv <= 1) {
                 summary.last_pv_move = line->moves[0];
@@ -268,8 +269,8 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
             ++summary.time_lines;
             // A completed iteration leaves its principal variations in score order.
             for (size_t j = 2; j <= pv_count; ++j)
-                EXPECT_LE(score_of_index[j], score_of_index[j - 1]) << "multipv " << j << " above " << j - 1
-                                                                    << " at the end of an iteration: " << text;
+                EXPECT_LE(score_of_index[j], score_of_index[j - 1])
+                    << "multipv " << j << " above " << j - 1 << " at the end of an iteration: " << text;
             break;
         case SearchLineKind::CURRMOVE:
             ++summary.currmove_lines;

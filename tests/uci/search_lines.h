@@ -12,13 +12,13 @@ enum class SearchLineKind { DEPTH, PV, TIME, CURRMOVE, BESTMOVE };
 
 struct SearchLine {
     SearchLineKind kind = SearchLineKind::DEPTH;
-    int depth = 0;        // DEPTH and PV
-    int multipv = 0;      // PV: 0 when the line has no multipv field
-    int score = 0;        // PV
-    uint64_t nodes = 0;   // PV and TIME
-    uint64_t time = 0;    // PV and TIME: milliseconds since the search started
-    int hashfull = 0;     // PV and TIME
-    int number = 0;       // CURRMOVE
+    int depth = 0;                   // DEPTH and PV
+    int multipv = 0;                 // PV: 0 when the line has no multipv field
+    int score = 0;                   // PV
+    uint64_t nodes = 0;              // PV and TIME
+    uint64_t time = 0;               // PV and TIME: milliseconds since the search started
+    int hashfull = 0;                // PV and TIME
+    int number = 0;                  // CURRMOVE
     std::vector<std::string> moves;  // PV: root move then continuation; CURRMOVE, BESTMOVE: one move
 };
 
@@ -55,5 +55,4 @@ struct SearchSummary {
 // grouped and numbered 1..pv_count (no number when pv_count is 1), node counts
 // never decreasing, every pv and the bestmove legal in `position`. Failures are
 // reported through gtest.
-SearchSummary check_search_output(const std::vector<std::string>& lines, const std::string& position,
-                                  size_t pv_count);
+SearchSummary check_search_output(const std::vector<std::string>& lines, const std::string& position, size_t pv_count);

@@ -119,8 +119,7 @@ TEST(DuringSearch, CommandsStopTheSearchBeforeTakingEffect) {
             engine.send(c.then);
             if (std::string(c.then).rfind("go ", 0) == 0)
                 ASSERT_TRUE(engine.read_until(is_bestmove, &effect)) << engine.transcript();
-            else
-                ASSERT_TRUE(engine.sync(&effect)) << engine.transcript();
+            else ASSERT_TRUE(engine.sync(&effect)) << engine.transcript();
             ASSERT_FALSE(effect.empty());
             EXPECT_EQ(effect.back().rfind(c.expected, 0), 0u) << effect.back();
         }

@@ -38,31 +38,44 @@ const ErrorCase ERROR_CASES[] = {
     {"MoveNotText", {"position startpos moves e2e4 xyz"}, "Can not make move (xyz)!\n"},
     // The bishop is pinned to its king: generated, then refused.
     {"PinnedPiece", {"position fen 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1 moves e2d3"}, "Wrong move:e2d3\n"},
-    {"TooFewRanks", {"position fen rnbqkbnr/pppppppp/8/8 w KQkq - 0 1"},
+    {"TooFewRanks",
+     {"position fen rnbqkbnr/pppppppp/8/8 w KQkq - 0 1"},
      "Bad FEN: the placement does not have eight ranks of eight squares\n"},
-    {"BadPieceLetter", {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1"},
+    {"BadPieceLetter",
+     {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1"},
      "Bad FEN: unexpected character 'X' in the placement\n"},
-    {"MissingBlackKing", {"position fen 8/8/8/8/8/8/8/K7 w - - 0 1"}, "Bad FEN: each side must have exactly one king\n"},
+    {"MissingBlackKing",
+     {"position fen 8/8/8/8/8/8/8/K7 w - - 0 1"},
+     "Bad FEN: each side must have exactly one king\n"},
     {"FenWithoutFields", {"position fen"}, "Bad FEN: the text ends inside the placement field\n"},
-    {"SideNotToMoveInCheck", {"position fen 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", "go depth 1"},
+    {"SideNotToMoveInCheck",
+     {"position fen 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", "go depth 1"},
      "Illegal position: the side not to move is in check!\n"},
     // A FEN without its en-passant field is refused however the line ends.
-    {"FenWithoutEnPassant", {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq"},
+    {"FenWithoutEnPassant",
+     {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq"},
      "Bad FEN: the text ends before the en-passant field\n"},
-    {"FenWithoutEnPassantThenMoves", {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq moves e2e4"},
+    {"FenWithoutEnPassantThenMoves",
+     {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq moves e2e4"},
      "Bad FEN: the en-passant field is neither - nor a square\n"},
     // 263 legal moves: more than any game can reach.
-    {"FenWithTooManyPieces", {"position fen QQQQQQQK/Q6Q/Q6Q/Q6Q/Q6Q/QQ5Q/rrQ4Q/krQQQQQB w - - 0 1", "go depth 1"},
+    {"FenWithTooManyPieces",
+     {"position fen QQQQQQQK/Q6Q/Q6Q/Q6Q/Q6Q/QQ5Q/rrQ4Q/krQQQQQB w - - 0 1", "go depth 1"},
      "Bad FEN: a side has more than 16 pieces\n"},
     // A message of any length comes out whole.
-    {"LongToken", {"position startpos moves " + std::string(5000, 'x')},
+    {"LongToken",
+     {"position startpos moves " + std::string(5000, 'x')},
      "Can not make move (" + std::string(5000, 'x') + ")!\n"},
     // Errors right after a search was running end the process just the same.
-    {"OptionErrorDuringSearch", {"go infinite", "setoption name MultiPV value 21"}, "Wrong option value (MultiPV:21)\n"},
+    {"OptionErrorDuringSearch",
+     {"go infinite", "setoption name MultiPV value 21"},
+     "Wrong option value (MultiPV:21)\n"},
     {"MoveErrorDuringSearch", {"go infinite", "position startpos moves e2e5"}, "Can not make move (e2e5)!\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Protocol, ErrorStop, testing::ValuesIn(ERROR_CASES),
-                         [](const testing::TestParamInfo<ErrorCase>& case_info) { return std::string(case_info.param.name); });
+                         [](const testing::TestParamInfo<ErrorCase>& case_info) {
+                             return std::string(case_info.param.name);
+                         });
 
 }  // namespace

@@ -148,8 +148,8 @@ TEST(Go, InfiniteHoldsItsBestmoveUntilStop) {
     engine.send("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
     engine.send("go infinite");
     std::vector<std::string> lines;
-    ASSERT_TRUE(engine.read_until([](const std::string& l) { return l.find("score cp 30000") != std::string::npos; },
-                                  &lines));
+    ASSERT_TRUE(
+        engine.read_until([](const std::string& l) { return l.find("score cp 30000") != std::string::npos; }, &lines));
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(10s), 0) << engine.transcript();
     std::vector<std::string> rest = engine.take_pending_lines();
@@ -222,8 +222,14 @@ TEST(Go, ClockModeThinksForTheBudget) {
 }
 
 TEST(Go, ZeroBudgetStillAnswersALegalMove) {
-    const char* gos[] = {"go", "go wtime 0 btime 0", "go wtime -5000 btime -3000 winc -100", "go ponder",
-                         "go searchmoves e2e4", "go movetime 0", "go movetime -20", "go nodes 0"};
+    const char* gos[] = {"go",
+                         "go wtime 0 btime 0",
+                         "go wtime -5000 btime -3000 winc -100",
+                         "go ponder",
+                         "go searchmoves e2e4",
+                         "go movetime 0",
+                         "go movetime -20",
+                         "go nodes 0"};
     EngineProcess engine;
     for (const char* go : gos) {
         SCOPED_TRACE(go);
@@ -316,11 +322,8 @@ TEST(Go, SearchesEndingAsTheirTimerFires) {
         int repeat;
     };
     const std::vector<Case> cases = {
-        {ONE_MOVE, "go movetime 1", 30},
-        {MATED, "go movetime 0", 20},
-        {"startpos", "go wtime 1 btime 1", 20},
-        {"startpos", "go movetime 2", 20},
-        {"startpos", "go depth 1", 10},
+        {ONE_MOVE, "go movetime 1", 30},   {MATED, "go movetime 0", 20},   {"startpos", "go wtime 1 btime 1", 20},
+        {"startpos", "go movetime 2", 20}, {"startpos", "go depth 1", 10},
     };
     EngineProcess engine;
     for (const Case& c : cases) {

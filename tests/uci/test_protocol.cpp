@@ -31,7 +31,8 @@ std::vector<std::string> read_identity(EngineProcess& engine, const std::string&
 std::vector<std::string> abbreviate(const std::vector<std::string>& lines) {
     std::vector<std::string> result;
     for (const std::string& line : lines)
-        result.push_back(line.size() <= 80 ? line : line.substr(0, 60) + "...(" + std::to_string(line.size()) + " bytes)");
+        result.push_back(line.size() <= 80 ? line
+                                           : line.substr(0, 60) + "...(" + std::to_string(line.size()) + " bytes)");
     return result;
 }
 
@@ -109,7 +110,9 @@ TEST(Protocol, SurvivesOddInput) {
         {"unknown word", "xyzzy\n", {"Wrong uci command:xyzzy"}},
         {"unknown protocol word", "ponderhit\n", {"Wrong uci command:ponderhit"}},
         {"empty and blank lines", "\n \n\t \n\n", {}},
-        {"CR LF line ends", "uci\r\nxyzzy\r\n", {IDENTITY[0], IDENTITY[1], IDENTITY[2], IDENTITY[3], IDENTITY[4], "Wrong uci command:xyzzy"}},
+        {"CR LF line ends",
+         "uci\r\nxyzzy\r\n",
+         {IDENTITY[0], IDENTITY[1], IDENTITY[2], IDENTITY[3], IDENTITY[4], "Wrong uci command:xyzzy"}},
         {"CR LF on position and debug", "position startpos moves e2e4 e7e5\r\ndebug\r\n", {}},
         {"100000-character word", long_word + "\n", {"Wrong uci command:" + long_word}},
         {"100000-character position", "position startpos moves" + std::string(100000, ' ') + "\n", {}},

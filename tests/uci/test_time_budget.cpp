@@ -51,7 +51,8 @@ TEST(TimeBudget, NegativeClocksCountAsZeroAndMovestogoAsOne) {
         {"negative movestogo", {1000, 2000, 50, 50, -7}, {1000, 2000, 50, 50, 1}},
         // Values past about two years (2^36 ms) or 2^16 moves count as those bounds (no overflow).
         {"huge black increment", {1000, 1000, 10, INT64_MAX, 40}, {1000, 1000, 10, int64_t(1) << 36, 40}},
-        {"huge everything", {INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX},
+        {"huge everything",
+         {INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX, INT64_MAX},
          {int64_t(1) << 36, int64_t(1) << 36, int64_t(1) << 36, int64_t(1) << 36, int64_t(1) << 16}},
     };
     for (const Pair& p : pairs)
