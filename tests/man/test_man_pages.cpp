@@ -74,7 +74,7 @@ TEST(ManPages, ToolPageHasAHeadingForEachSubcommandOfTheUsage) {
     // And no heading for a subcommand the tool no longer has.
     for (const std::string& heading : headings)
         EXPECT_TRUE(contains(expected, heading)) << heading << " in tools/vantroc-tool.6 is not in the usage text:\n"
-            << usage;
+                                                 << usage;
 }
 
 TEST(ManPages, EnginePageHasEachAnnouncedOptionWithItsRangeAndDefault) {
@@ -97,8 +97,8 @@ TEST(ManPages, EnginePageHasEachAnnouncedOptionWithItsRangeAndDefault) {
         std::string body;
         for (auto next = at + 1; next != lines.end() && !starts_paragraph(*next); ++next) body += *next + " ";
         if (match[4].matched) {
-            EXPECT_NE(body.find("from " + match[4].str() + " to " + match[5].str()), std::string::npos)
-                << line << "\n" << body;
+            EXPECT_NE(body.find("from " + match[4].str() + " to " + match[5].str()), std::string::npos) << line << "\n"
+                                                                                                        << body;
         }
         if (match[3].matched) {
             EXPECT_NE(body.find("default " + match[3].str()), std::string::npos) << line << "\n" << body;

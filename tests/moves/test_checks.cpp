@@ -42,8 +42,9 @@ struct CheckTally {
             ++checking;
             const Square k = bitboard_first(p->pieces[WHITE_KING + p->side]);
             const Square to = move_to(m);
-            const bool by_mover = (piece >> 1) != KING && (attacks_queen(p, to) | KNIGHT_ATTACKS[to] |
-                                                           PAWN_ATTACKS[piece & 1][to]) & square_bit(k);
+            const bool by_mover =
+                (piece >> 1) != KING &&
+                (attacks_queen(p, to) | KNIGHT_ATTACKS[to] | PAWN_ATTACKS[piece & 1][to]) & square_bit(k);
             discovered += !by_mover;
             if (!may) {
                 failed = true;
