@@ -75,8 +75,10 @@ TEST_F(SearchTest, DrawsByRepetitionAndFiftyMoves) {
     EXPECT_EQ(search_repetition_count(position), 1);
     EXPECT_GT(search_alpha_beta(position, -100, 100, 3, 1, 0), 0);
     // The fifty-move count of exactly 100 scores 0 without a search, also
-    // where a capture (Qxc1) would start the count afresh.
+    // where a capture (Qxc1) would start the count afresh. (The table is
+    // emptied: Qd1-c1 of the first position leads to the same position.)
     for (const char* fen : {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", "4k3/8/8/8/8/8/8/2nQK3 w - - 0 1"}) {
+        hash_clear(table);
         set(fen);
         position->fifty[position->ply] = 100;
         EXPECT_EQ(search_alpha_beta(position, -100, 100, 4, 1, 0), 0) << fen;
@@ -270,10 +272,10 @@ TEST_F(SearchTest, MultiPvLinesAreTheBestMovesInScoreOrder) {
         const char* fen;
         int depth;
         int multipv;
-        std::vector<std::string> lines;  // empty: not known beforehand
+        std::vector<std::string> lines;  // the moves of every group of lines printed; empty: not known
     };
     const Case cases[] = {
-        // Every move draws: the lines keep the order of the root list.
+        // Every move draws: the lines keep the order of the root list throughout.
         {"7k/8/8/8/8/8/8/K7 w - - 0 1", 3, 3, {"a1b1", "a1a2", "a1b2"}},
         // d2d3 enters the lines at depth 4 and then fails low at their head.
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 4, 4, {}},
@@ -285,9 +287,14 @@ TEST_F(SearchTest, MultiPvLinesAreTheBestMovesInScoreOrder) {
         search(c.depth, c.multipv);
         ASSERT_EQ(root.pv_count, uint32_t(c.multipv));
         const uint32_t last = root.pv_count - 1;
-        for (size_t j = 0; j < c.lines.size(); ++j) EXPECT_EQ(text_of(root.moves[j].move), c.lines[j]) << j;
         for (uint32_t j = 1; j < root.pv_count; ++j) EXPECT_GE(root.moves[j - 1].score, root.moves[j].score) << j;
         std::vector<std::string> printed = search_test_lines();
+        for (const std::string& line : printed) {
+            size_t number = line.rfind("info multipv ", 0) == 0 ? std::stoul(line.substr(13)) : 0;
+            if (number >= 1 && number <= c.lines.size()) {
+                EXPECT_NE(line.find(" pv " + c.lines[number - 1] + " "), std::string::npos) << line;
+            }
+        }
         ASSERT_GE(printed.size(), size_t(root.pv_count) + 1);
         for (uint32_t j = 0; j < root.pv_count; ++j) {
             const std::string& line = printed[printed.size() - 1 - root.pv_count + j];  // before the time line
