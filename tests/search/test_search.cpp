@@ -1,4 +1,5 @@
 // Alpha-beta, quiescence, the picker and the root search with its info lines.
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 
@@ -313,6 +314,25 @@ TEST_F(SearchTest, MultiPvLinesAreTheBestMovesInScoreOrder) {
             move_unmake(position);
             EXPECT_LE(score, root.moves[last].score) << text_of(root.moves[j].move);
         }
+    }
+}
+
+TEST_F(SearchTest, StoppedSearchKeepsTheResultsOfCompletedSearches) {
+    // A node limit stops the search inside a root move's search. What that
+    // search returned (a stopped node's -30000, passed up) is not a result:
+    // no entry shows a mate score in a position without one.
+    set("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    for (uint64_t nodes : {3000, 20000}) {
+        search_limits_reset();
+        search_limits_set_depth(SEARCH_DEFAULT_DEPTH);
+        search_limits_set_nodes(nodes);
+        search_stop.store(0);
+        GTimer* timer = g_timer_new();
+        search_run(position, table, &root, timer);
+        g_timer_destroy(timer);
+        EXPECT_EQ(search_stop.load(), 1) << nodes;
+        for (uint32_t i = 0; i < root.count; ++i)
+            EXPECT_LT(std::abs(root.moves[i].score), SEARCH_MATE) << nodes << " " << text_of(root.moves[i].move);
     }
 }
 

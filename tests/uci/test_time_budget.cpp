@@ -22,6 +22,8 @@ TEST(TimeBudget, WorkedValues) {
         {"60100 each, black", BLACK, {60100, 60100, 0, 0, 40}, 894},
         {"300100 each", WHITE, {300100, 300100, 0, 0, 40}, 4501},
         {"600100 each", WHITE, {600100, 600100, 0, 0, 40}, 18002},
+        // A share of exactly 10000 ms is still scaled down.
+        {"400000 each", WHITE, {400000, 400000, 0, 0, 40}, 6000},
         {"5000 each: half the clock", WHITE, {5000, 5000, 0, 0, 40}, 2500},
         {"one move to go, white", WHITE, {1000, 1000, 0, 0, 1}, 800},
         {"one move to go, black", BLACK, {1000, 1000, 0, 0, 1}, 800},
