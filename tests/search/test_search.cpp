@@ -91,12 +91,8 @@ TEST_F(SearchTest, NullMoveReplyIsSearchedThreeShallowerUpToDepthSixThenFour) {
     // the table yet; its entry keeps the depth it was searched to.
     const int reduced[][2] = {{4, 1}, {5, 2}, {6, 3}, {7, 3}};
     set("4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1");
-    search_table = table;
-    search_limits_reset();
-    search_stop.store(0);
     for (const auto& [depth, expected] : reduced) {
-        hash_resize(table, 4);
-        search_history_clear();
+        fresh_search_state();
         search_alpha_beta(position, -SEARCH_INFINITY, SEARCH_INFINITY, depth, 1, 0);
         const HashEntry* passed = hash_probe(table, position->key ^ SIDE_KEY);
         ASSERT_NE(passed, nullptr) << depth;
@@ -303,12 +299,8 @@ TEST_F(SearchTest, MultiPvLinesAreTheBestMovesInScoreOrder) {
             EXPECT_NE(line.find(" score cp " + std::to_string(root.moves[j].score) + " "), std::string::npos) << line;
             EXPECT_NE(line.find(" pv " + text_of(root.moves[j].move) + " "), std::string::npos) << line;
         }
-        search_table = table;
         for (uint32_t j = root.pv_count; j < root.count; ++j) {
-            hash_resize(table, 4);
-            search_history_clear();
-            search_limits_reset();
-            search_stop.store(0);
+            fresh_search_state();
             ASSERT_TRUE(move_make(position, root.moves[j].move));
             int score = -search_alpha_beta(position, -SEARCH_INFINITY, SEARCH_INFINITY, c.depth - 1, 1, 0);
             move_unmake(position);
