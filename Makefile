@@ -34,7 +34,7 @@ BUILD := build-tsan
 CMAKE_FLAGS += -DVANTROC_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all deps build run test bench-check check-long stress fuzz bench install deb deb-test format format-check tidy clean
+.PHONY: all deps build run test bench-check check-long stress fuzz bench mutate install deb deb-test format format-check tidy clean
 
 all: build
 
@@ -92,6 +92,12 @@ bench: deps
 	build-bench/vantroc-bench
 	build-bench/vantroc-tool bench
 
+# Plants each fault of scripts/mutations.tsv in turn and runs the suite
+# against it, in a non-LTO build of its own (build-mutate); about half an hour
+# on 2 cores. MUTATE picks modules or table lines: make mutate MUTATE="search 40-45".
+mutate: deps
+	scripts/mutate -j $(JOBS) $(MUTATE)
+
 install: build
 	cmake --install $(BUILD)
 
@@ -130,4 +136,4 @@ tidy:
 	JOBS=$(JOBS) scripts/tidy build-tidy
 
 clean:
-	rm -rf build build-asan build-tsan build-bench build-pgo build-deb build-tidy
+	rm -rf build build-asan build-tsan build-bench build-pgo build-deb build-tidy build-mutate

@@ -1,6 +1,9 @@
-// The fixed positions of the deterministic bench: openings, middlegames,
-// endgames and tactical positions.
+// The fixed positions of the deterministic bench (openings, middlegames,
+// endgames and tactical positions), its default limits, and the node total a
+// test pins.
 #pragma once
+
+#include <cstdint>
 
 inline constexpr const char* BENCH_POSITIONS[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -51,3 +54,15 @@ inline constexpr const char* BENCH_POSITIONS[] = {
 };
 
 inline constexpr int BENCH_POSITION_COUNT = sizeof BENCH_POSITIONS / sizeof BENCH_POSITIONS[0];
+
+// vantroc-tool bench searches every position to this depth with a fresh table
+// of this size; its node total there is the search's signature, the "Bench: N"
+// of the commit messages.
+inline constexpr int BENCH_DEFAULT_DEPTH = 8;
+inline constexpr int BENCH_DEFAULT_HASH_MIB = 16;
+
+// The node total of `vantroc-tool bench 5`, which the tests pin: any change to
+// the search, the evaluation or the move order shows there. It changes only
+// together with a new "Bench: N" line in the same commit.
+inline constexpr int BENCH_PIN_DEPTH = 5;
+inline constexpr uint64_t BENCH_PIN_NODES = 1591435;

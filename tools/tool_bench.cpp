@@ -13,9 +13,6 @@
 #include "search.h"
 #include "tool.h"
 
-inline constexpr int BENCH_DEFAULT_DEPTH = 8;
-inline constexpr int BENCH_DEFAULT_HASH_MIB = 16;
-
 // Output sink that drops the info and bestmove lines of the bench searches.
 static void bench_silent(const char*, size_t) {}
 

@@ -30,6 +30,16 @@ static int64_t uci_clock_value(const char* text, const char* keyword, int64_t fa
     return value;
 }
 
+SearchLimits uci_go_clock(const char* text) {
+    SearchLimits limits;
+    limits.wtime = uci_clock_value(text, "wtime", 0);
+    limits.btime = uci_clock_value(text, "btime", 0);
+    limits.winc = uci_clock_value(text, "winc", 0);
+    limits.binc = uci_clock_value(text, "binc", 0);
+    limits.movestogo = uci_clock_value(text, "movestogo", 40);
+    return limits;
+}
+
 // scale(p): 0.6 p up to 10000 ms, 1.2 p above, truncated.
 static int64_t uci_scale(int64_t p) { return p <= 10000 ? p * 6 / 10 : p * 12 / 10; }
 
@@ -91,7 +101,6 @@ void uci_cmd_go(const char* text) {
     // 1-4. Reset the limits; every search is limited to 40 iterations.
     search_limits_reset();
     uci_search_set_infinite(false);
-    SearchLimits limits{0, 0, 0, 0, 40};
     std::string word;
     const char* p = uci_next_word(text, word);
     search_limits_set_depth(SEARCH_DEFAULT_DEPTH);
@@ -113,11 +122,7 @@ void uci_cmd_go(const char* text) {
     } else if (!g_ascii_strcasecmp(first, "nodes")) {
         if (uci_read_number(p, &value) && value >= 0) search_limits_set_nodes(uint64_t(value));
     } else {
-        limits.wtime = uci_clock_value(text, "wtime", 0);
-        limits.btime = uci_clock_value(text, "btime", 0);
-        limits.winc = uci_clock_value(text, "winc", 0);
-        limits.binc = uci_clock_value(text, "binc", 0);
-        limits.movestogo = uci_clock_value(text, "movestogo", 40);
+        SearchLimits limits = uci_go_clock(text);
         uci_timer_start(uci_time_budget(uci_position->side, &limits));
     }
 

@@ -80,6 +80,11 @@ void uci_cmd_setoption(const char* text);
 // The go command (text after the command word).
 void uci_cmd_go(const char* text);
 
+// The clock values of a go line in clock mode (the text after the command
+// word): each keyword's value where it first occurs, its default where it is
+// missing (0 ms, movestogo 40).
+SearchLimits uci_go_clock(const char* text);
+
 // Milliseconds to think for the side to move under the clock values.
 uint32_t uci_time_budget(int side, const SearchLimits* limits);
 

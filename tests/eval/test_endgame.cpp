@@ -38,6 +38,7 @@ TEST(EvalEndgame, MaterialRulesAndMates) {
         {"kb6/8/8/8/8/8/8/KN6 w - - 0 1", 0},
         {"kr6/8/8/8/8/8/8/KR6 w - - 0 1", 0},
         {"kb6/8/8/8/8/8/8/KR6 w - - 0 1", 0},
+        {"kn6/8/8/8/8/8/8/KR6 w - - 0 1", 0},
         {"k7/8/8/8/8/8/8/KNN5 w - - 0 1", 0},
         // Not draws by the table: plain material.
         {"k7/8/8/8/8/8/8/KQ5r b - - 0 1", -400},

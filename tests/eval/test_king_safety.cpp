@@ -29,6 +29,7 @@ TEST(EvalKingSafety, ShelterStormAndAttackers) {
         {"rq2k3/8/8/8/8/8/PPP2PPP/R3K2R w KQ - 0 1", -59},
         {"rq2k3/8/8/8/8/8/PPP2PPP/R3K2R w - - 0 1", -108},
         {"rq2k3/8/8/8/8/8/PPP2PPP/R3K2R w K - 0 1", -59},
+        {"rq2k3/8/8/8/8/8/PPP2PPP/R3K2R w Q - 0 1", -59},
         // A single attacker costs nothing.
         {"r3k3/8/8/8/7q/8/5PPP/6K1 w - - 0 1", -11},
         // Queen and rook attack (weight 6, two attackers); the knight on d4 misses the king's squares.

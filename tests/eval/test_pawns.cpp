@@ -66,6 +66,9 @@ TEST(EvalPassedPawns, AdvanceKingsAndUnstoppable) {
         // Outside the square of the a-pawn, with either side to move.
         {"7k/8/8/P7/8/8/8/4K3 w - - 0 1", {28, 331}},
         {"7k/8/8/P7/8/8/8/4K3 b - - 0 1", {28, 331}},
+        // On e8 the king reaches the queening square in time only when it is to move.
+        {"4k3/8/8/P7/8/8/8/4K3 w - - 0 1", {28, 313}},
+        {"4k3/8/8/P7/8/8/8/4K3 b - - 0 1", {28, 73}},
         // The king on d8 is inside the square.
         {"3k4/8/8/P7/8/8/8/4K3 w - - 0 1", {28, 67}},
         // A defending knight rules out the unstoppable test.

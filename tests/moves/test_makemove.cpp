@@ -1,5 +1,5 @@
-// Make, unmake and the null move: the special moves, refused moves, and the
-// record restored exactly across whole perft walks.
+// Make, unmake and the null move: the special moves, refused moves, the
+// fifty-move count, and the record restored exactly across whole perft walks.
 #include <functional>
 
 #include "moves_support.h"
@@ -188,6 +188,34 @@ TEST(MakeMove, NullMove) {
     EXPECT_EQ(scratch_difference(p.get()), "");
     move_unmake_null(p.get());
     EXPECT_EQ(snapshot_difference(snapshot_of(p.get()), before), "");
+}
+
+TEST(MakeMove, FiftyMoveCount) {
+    // Moves made in turn from the start position ("0000" passes), and the
+    // half-move count they leave.
+    struct Case {
+        const char* moves;
+        int fifty;
+    };
+    const Case cases[] = {
+        {"g1f3", 1},
+        {"g1f3 g8f6 f3g1 f6g8", 4},
+        {"g1f3 d7d5 f3e5 b8c6 e5c6", 0},            // a knight takes
+        {"g1f3 g8f6 b1c3 d7d5", 0},                 // a pawn moves
+        {"g1f3 g8f6 e2e3 b8c6 f1e2 c6b4 e1g1", 4},  // castling counts
+        {"g1f3 g8f6 b1c3 0000", 0},                 // the null move starts afresh
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moves);
+        auto p = make_position();
+        std::istringstream words(c.moves);
+        std::string move;
+        while (words >> move) {
+            if (move == "0000") move_make_null(p.get());
+            else ASSERT_EQ(make_text(p.get(), move), 1) << move;
+        }
+        EXPECT_EQ(p->fifty[p->ply], c.fifty);
+    }
 }
 
 TEST(MakeMove, CastlingPathSafety) {

@@ -50,6 +50,16 @@ struct SearchFixture : testing::Test {
     // Sets the position from FEN text (the test fails on a bad FEN).
     void set(const char* fen) { ASSERT_EQ(position_set_fen(position, fen), nullptr) << fen; }
 
+    // Prepares a direct call of the node searches: this table, emptied, empty
+    // history, no limits.
+    void fresh_search_state() {
+        search_table = table;
+        hash_resize(table, 4);
+        search_history_clear();
+        search_limits_reset();
+        search_stop.store(0);
+    }
+
     // Runs a whole search to the given depth, as the search thread does.
     void search(int depth, int multipv = 1) {
         search_set_multipv(multipv);

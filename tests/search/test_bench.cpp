@@ -1,5 +1,5 @@
-// The bench positions: node counts are reproducible and every reported
-// principal variation is a legal sequence.
+// The bench positions: the pinned node total, node counts that repeat, and
+// principal variations that are legal sequences.
 #include <sstream>
 
 #include "../../tools/bench_positions.h"
@@ -30,16 +30,22 @@ std::string first_illegal_move(const Position* start, const std::string& moves) 
 
 using BenchTest = SearchFixture;
 
-TEST_F(BenchTest, NodeCountsRepeatAndPvsAreLegal) {
-    uint64_t totals[2] = {0, 0};
+// The bench at the pinned depth, as vantroc-tool runs it: its node total is
+// the pinned one, a second run gives every position the same count, and every
+// reported principal variation is legal.
+TEST_F(BenchTest, PinnedNodeTotalRepeatsAndPvsAreLegal) {
+    uint64_t nodes[2][BENCH_POSITION_COUNT];
     for (int run = 0; run < 2; ++run) {
         for (int i = 0; i < BENCH_POSITION_COUNT; ++i) {
             set(BENCH_POSITIONS[i]);
-            hash_resize(table, 4);
+            hash_resize(table, BENCH_DEFAULT_HASH_MIB);
             search_test_output().clear();
-            search(4);
-            totals[run] += search_nodes.load();
-            if (run) continue;
+            search(BENCH_PIN_DEPTH);
+            nodes[run][i] = search_nodes.load();
+            if (run) {
+                EXPECT_EQ(nodes[1][i], nodes[0][i]) << BENCH_POSITIONS[i];
+                continue;
+            }
             for (const std::string& line : search_test_lines()) {
                 size_t pv = line.find(" pv ");
                 if (pv == std::string::npos) continue;
@@ -47,8 +53,10 @@ TEST_F(BenchTest, NodeCountsRepeatAndPvsAreLegal) {
             }
         }
     }
-    EXPECT_GT(totals[0], 0u);
-    EXPECT_EQ(totals[0], totals[1]);
+    uint64_t total = 0;
+    for (uint64_t n : nodes[0]) total += n;
+    EXPECT_EQ(total, BENCH_PIN_NODES) << "the search has changed: give BENCH_PIN_NODES the total of `vantroc-tool "
+                                         "bench 5` and the commit a new \"Bench: N\" line";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Alpha-beta, quiescence, the picker and the root search with its info lines.
+#include <cstdlib>
 #include <cstring>
 #include <regex>
 
@@ -10,14 +11,44 @@ namespace {
 
 using SearchTest = SearchFixture;
 
-TEST_F(SearchTest, MateEndsTheDeepening) {
-    set("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
-    search(10);
-    EXPECT_EQ(root.moves[0].move, move_new(A1, A8));
-    EXPECT_EQ(root.moves[0].score, SEARCH_MATE);
-    // No iteration after the one that found the mate, and no info time line for it.
-    for (const std::string& line : search_test_lines()) EXPECT_NE(line, "info depth 3");
-    EXPECT_EQ(search_test_output().find("info time"), std::string::npos) << search_test_output();
+// The text of a move.
+std::string text_of(Move m) {
+    char text[6];
+    move_to_text(m, text);
+    return text;
+}
+
+TEST_F(SearchTest, MateForEitherSideEndsTheDeepening) {
+    // The iteration whose best score is a mate, for or against the side to
+    // move, is the last, and no info time line follows it.
+    struct Case {
+        const char* fen;
+        const char* bestmove;  // nullptr: any
+        int score;
+        int last_depth;
+    };
+    const Case cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", "a1a8", SEARCH_MATE, 1},
+        // Whatever Black plays, Rh8 mates.
+        {"k7/8/1K4p1/8/8/8/8/7R b - - 0 1", nullptr, -SEARCH_MATE, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        search_test_output().clear();
+        set(c.fen);
+        search(8);
+        if (c.bestmove) {
+            EXPECT_EQ(text_of(root.moves[0].move), c.bestmove);
+        }
+        EXPECT_EQ(root.moves[0].score, c.score);
+        int depth_lines = 0, time_lines = 0;
+        for (const std::string& line : search_test_lines()) {
+            if (line.rfind("info depth ", 0) == 0 && line.find(" pv ") == std::string::npos) ++depth_lines;
+            if (line.rfind("info time ", 0) == 0) ++time_lines;
+        }
+        EXPECT_EQ(depth_lines, c.last_depth);
+        EXPECT_EQ(time_lines, c.last_depth - 1);
+    }
 }
 
 TEST_F(SearchTest, MatedAndStalematedNodes) {
@@ -44,10 +75,29 @@ TEST_F(SearchTest, DrawsByRepetitionAndFiftyMoves) {
     move_play_list(position, "g1f3 g8f6 f3g1 f6g8");
     EXPECT_EQ(search_repetition_count(position), 1);
     EXPECT_GT(search_alpha_beta(position, -100, 100, 3, 1, 0), 0);
-    // The fifty-move count of exactly 100 scores 0 without a search.
-    set("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
-    position->fifty[position->ply] = 100;
-    EXPECT_EQ(search_alpha_beta(position, -100, 100, 4, 1, 0), 0);
+    // The fifty-move count of exactly 100 scores 0 without a search, also
+    // where a capture (Qxc1) would start the count afresh. (The table is
+    // emptied: Qd1-c1 of the first position leads to the same position.)
+    for (const char* fen : {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", "4k3/8/8/8/8/8/8/2nQK3 w - - 0 1"}) {
+        hash_clear(table);
+        set(fen);
+        position->fifty[position->ply] = 100;
+        EXPECT_EQ(search_alpha_beta(position, -100, 100, 4, 1, 0), 0) << fen;
+    }
+}
+
+TEST_F(SearchTest, NullMoveReplyIsSearchedThreeShallowerUpToDepthSixThenFour) {
+    // The position after the null move is searched first, with nothing else in
+    // the table yet; its entry keeps the depth it was searched to.
+    const int reduced[][2] = {{4, 1}, {5, 2}, {6, 3}, {7, 3}};
+    set("4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1");
+    for (const auto& [depth, expected] : reduced) {
+        fresh_search_state();
+        search_alpha_beta(position, -SEARCH_INFINITY, SEARCH_INFINITY, depth, 1, 0);
+        const HashEntry* passed = hash_probe(table, position->key ^ SIDE_KEY);
+        ASSERT_NE(passed, nullptr) << depth;
+        EXPECT_EQ(passed->depth, expected) << depth;
+    }
 }
 
 TEST_F(SearchTest, DrawnRootIsStillSearched) {
@@ -106,13 +156,62 @@ TEST_F(SearchTest, HistoryBonusIsTwoToTheDepthAndSaturates) {
     search_history_clear();
 }
 
-TEST_F(SearchTest, RootListHasCapturesFirst) {
-    set("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
+TEST_F(SearchTest, RootListIsCapturesThenQuietMovesByHistory) {
+    // The legal captures in generation order, then the legal quiet moves by
+    // decreasing history counter, equal counters in generation order. At the
+    // start of a search every counter is 0, so this order decides the moves
+    // of depth 1.
+    struct Case {
+        const char* fen;
+        std::vector<std::pair<Move, uint32_t>> history;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", {}, {"e4d5", "e4e5", "e1d1", "e1f1", "e1d2", "e1e2", "e1f2"}},
+        // The rook on f8 makes e1f1 and e1f2 illegal.
+        {"4kr2/8/8/3p4/4P3/8/8/4K3 w - - 0 1",
+         {{move_new(E1, E2), 8}, {move_new(E1, D1), 8}, {move_new(E1, F2), 100}, {move_new(E4, E5), 3}},
+         {"e4d5", "e1d1", "e1e2", "e4e5", "e1d2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        set(c.fen);
+        search_history_clear();
+        for (const auto& [m, counter] : c.history) search_history[move_from(m)][move_to(m)] = counter;
+        search_root_moves(position, &root);
+        std::vector<std::string> moves;
+        for (uint32_t i = 0; i < root.count; ++i) moves.push_back(text_of(root.moves[i].move));
+        EXPECT_EQ(moves, c.expected);
+    }
     search_history_clear();
-    search_root_moves(position, &root);
-    ASSERT_GT(root.count, 1u);
-    EXPECT_EQ(root.moves[0].move, move_new(E4, D5));
-    EXPECT_EQ(root.count, 7u);  // the capture, the push and five king moves
+}
+
+TEST_F(SearchTest, SeldepthIsTheDeepestQuiescencePly) {
+    // The selective depth of a root move: the deepest ply, counted from the
+    // root, at which a quiescence search started below it.
+    struct Case {
+        const char* fen;
+        int depth;
+        Move move;
+        uint32_t seldepth;
+    };
+    const Case cases[] = {
+        // Nothing to take and no check: quiescence starts at the horizon.
+        {"4k3/8/8/p7/P7/8/8/4K3 w - - 0 1", 3, move_new(E1, D1), 3},
+        // exd5 cxd5 reaches one ply past the horizon of depth 1.
+        {"4k3/8/2p5/3p4/4P3/8/8/4K3 w - - 0 1", 1, move_new(E4, D5), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        set(c.fen);
+        search(c.depth);
+        const RootMove* entry = nullptr;
+        for (uint32_t i = 0; i < root.count; ++i)
+            if (root.moves[i].move == c.move) entry = &root.moves[i];
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->depth, c.depth);
+        EXPECT_EQ(entry->seldepth, c.seldepth);
+    }
 }
 
 TEST_F(SearchTest, InfoLinesAndPositionRestored) {
@@ -158,6 +257,74 @@ TEST_F(SearchTest, MultiPvPrintsNumberedLines) {
             next = next == c.lines ? 1 : next + 1;
         }
         EXPECT_EQ(next, 1u);
+    }
+}
+
+TEST_F(SearchTest, MultiPvLinesAreTheBestMovesInScoreOrder) {
+    // After the search the first pv_count root entries, the lines printed
+    // last, are in decreasing score order, equal scores in their earlier
+    // order, and no other move scores more than the last of them when it is
+    // searched on its own (a fresh table and a full window to the same depth).
+    struct Case {
+        const char* fen;
+        int depth;
+        int multipv;
+        std::vector<std::string> lines;  // the moves of every group of lines printed; empty: not known
+    };
+    const Case cases[] = {
+        // Every move draws: the lines keep the order of the root list throughout.
+        {"7k/8/8/8/8/8/8/K7 w - - 0 1", 3, 3, {"a1b1", "a1a2", "a1b2"}},
+        // d2d3 enters the lines at depth 4 and then fails low at their head.
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 4, 4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        search_test_output().clear();
+        set(c.fen);
+        search(c.depth, c.multipv);
+        ASSERT_EQ(root.pv_count, uint32_t(c.multipv));
+        const uint32_t last = root.pv_count - 1;
+        for (uint32_t j = 1; j < root.pv_count; ++j) EXPECT_GE(root.moves[j - 1].score, root.moves[j].score) << j;
+        std::vector<std::string> printed = search_test_lines();
+        for (const std::string& line : printed) {
+            size_t number = line.rfind("info multipv ", 0) == 0 ? std::stoul(line.substr(13)) : 0;
+            if (number >= 1 && number <= c.lines.size()) {
+                EXPECT_NE(line.find(" pv " + c.lines[number - 1] + " "), std::string::npos) << line;
+            }
+        }
+        ASSERT_GE(printed.size(), size_t(root.pv_count) + 1);
+        for (uint32_t j = 0; j < root.pv_count; ++j) {
+            const std::string& line = printed[printed.size() - 1 - root.pv_count + j];  // before the time line
+            EXPECT_EQ(line.rfind("info multipv " + std::to_string(j + 1) + " ", 0), 0u) << line;
+            EXPECT_NE(line.find(" score cp " + std::to_string(root.moves[j].score) + " "), std::string::npos) << line;
+            EXPECT_NE(line.find(" pv " + text_of(root.moves[j].move) + " "), std::string::npos) << line;
+        }
+        for (uint32_t j = root.pv_count; j < root.count; ++j) {
+            fresh_search_state();
+            ASSERT_TRUE(move_make(position, root.moves[j].move));
+            int score = -search_alpha_beta(position, -SEARCH_INFINITY, SEARCH_INFINITY, c.depth - 1, 1, 0);
+            move_unmake(position);
+            EXPECT_LE(score, root.moves[last].score) << text_of(root.moves[j].move);
+        }
+    }
+}
+
+TEST_F(SearchTest, StoppedSearchKeepsTheResultsOfCompletedSearches) {
+    // A node limit stops the search inside a root move's search. What that
+    // search returned (a stopped node's -30000, passed up) is not a result:
+    // no entry shows a mate score in a position without one.
+    set("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    for (uint64_t nodes : {3000, 20000}) {
+        search_limits_reset();
+        search_limits_set_depth(SEARCH_DEFAULT_DEPTH);
+        search_limits_set_nodes(nodes);
+        search_stop.store(0);
+        GTimer* timer = g_timer_new();
+        search_run(position, table, &root, timer);
+        g_timer_destroy(timer);
+        EXPECT_EQ(search_stop.load(), 1) << nodes;
+        for (uint32_t i = 0; i < root.count; ++i)
+            EXPECT_LT(std::abs(root.moves[i].score), SEARCH_MATE) << nodes << " " << text_of(root.moves[i].move);
     }
 }
 

@@ -1,4 +1,5 @@
-// The time budget of clock mode and the stop tests, called directly.
+// The clock values of a go line, the time budget of clock mode and the stop
+// tests, called directly.
 #include <glib.h>
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@ TEST(TimeBudget, WorkedValues) {
         {"60100 each, black", BLACK, {60100, 60100, 0, 0, 40}, 894},
         {"300100 each", WHITE, {300100, 300100, 0, 0, 40}, 4501},
         {"600100 each", WHITE, {600100, 600100, 0, 0, 40}, 18002},
+        // A share of exactly 10000 ms is still scaled down.
+        {"400000 each", WHITE, {400000, 400000, 0, 0, 40}, 6000},
         {"5000 each: half the clock", WHITE, {5000, 5000, 0, 0, 40}, 2500},
         {"one move to go, white", WHITE, {1000, 1000, 0, 0, 1}, 800},
         {"one move to go, black", BLACK, {1000, 1000, 0, 0, 1}, 800},
@@ -33,6 +36,38 @@ TEST(TimeBudget, WorkedValues) {
         {"huge increments", WHITE, {1000, 1000, 4000000000LL, 4000000000LL, 40}, 500},
     };
     for (const BudgetCase& c : cases) EXPECT_EQ(uci_time_budget(c.side, &c.limits), c.budget) << c.name;
+}
+
+TEST(TimeBudget, GoLineFillsTheClockValues) {
+    // The text after "go" in clock mode, the values it gives (missing ones keep
+    // their defaults) and the budget they lead to.
+    struct GoCase {
+        const char* text;
+        SearchLimits limits;  // wtime, btime, winc, binc, movestogo
+        int side;
+        uint32_t budget;
+    };
+    const GoCase cases[] = {
+        // 40 moves to go when movestogo is missing: 20000 / 40 -> 500 -> 300 ms.
+        {"wtime 20000 btime 20000", {20000, 20000, 0, 0, 40}, WHITE, 300},
+        {"btime 20000 wtime 20000 movestogo 10", {20000, 20000, 0, 0, 10}, WHITE, 1200},
+        {"wtime 60000 btime 30000 winc 1000 binc 500", {60000, 30000, 1000, 500, 40}, WHITE, 1855},
+        {"binc 500 winc 1000 btime 30000 wtime 60000", {60000, 30000, 1000, 500, 40}, BLACK, 357},
+        {"ponder wtime 1000 btime 1000 movestogo 1", {1000, 1000, 0, 0, 1}, BLACK, 800},
+        // No clock values at all, and keywords without a number.
+        {"", {0, 0, 0, 0, 40}, WHITE, 0},
+        {"wtime btime 9000 movestogo soon", {0, 9000, 0, 0, 40}, BLACK, 202},
+    };
+    for (const GoCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const SearchLimits limits = uci_go_clock(c.text);
+        EXPECT_EQ(limits.wtime, c.limits.wtime);
+        EXPECT_EQ(limits.btime, c.limits.btime);
+        EXPECT_EQ(limits.winc, c.limits.winc);
+        EXPECT_EQ(limits.binc, c.limits.binc);
+        EXPECT_EQ(limits.movestogo, c.limits.movestogo);
+        EXPECT_EQ(uci_time_budget(c.side, &limits), c.budget);
+    }
 }
 
 TEST(TimeBudget, NegativeClocksCountAsZeroAndMovestogoAsOne) {
