@@ -122,9 +122,9 @@ TEST_F(PositionTest, FenDropsInconsistentRightsAndEnPassant) {
         int castling;
         int ep;
     } cases[] = {
-        {"4k3/8/8/8/8/8/8/4K2R w KQkq - 0 1", 1, 0},           // no a1 rook, no black rooks
-        {"r3k3/8/8/8/8/8/8/R3K3 w KQkq - 0 1", 10, 0},          // no h1 or h8 rook
-        {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", 12, 0},       // white king off e1
+        {"4k3/8/8/8/8/8/8/4K2R w KQkq - 0 1", 1, 0},      // no a1 rook, no black rooks
+        {"r3k3/8/8/8/8/8/8/R3K3 w KQkq - 0 1", 10, 0},    // no h1 or h8 rook
+        {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", 12, 0},  // white king off e1
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 15, E3},
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq d3 0 1", 15, 0},    // no pawn in front
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1", 15, 0},    // wrong rank for the mover
