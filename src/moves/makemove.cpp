@@ -222,6 +222,20 @@ const Bitboard* const LEAPER_CHECKS[14] = {
     return (LEAPER_CHECKS[p][k] & to_bit) || lines_attacked(position, k, side ^ 1, square_bit(from) | to_bit);
 }
 
+// The en-passant target a plain move of p sets: the square a double push
+// passes over, else none.
+[[gnu::always_inline]] inline Square plain_move_ep(int p, Square from, Square to) {
+    return (p >> 1) == PAWN && (from ^ to) == 16 ? (from + to) >> 1 : 0;
+}
+
+// The key change of a plain move of p from `from` to `to` taking c (0 for
+// none) and setting the en-passant target ep, read before the move.
+[[gnu::always_inline]] inline uint64_t plain_move_key_change(const Position* position, int p, int c, Square from,
+                                                             Square to, Square ep) {
+    return uint64_t(position->ep_square) ^ uint64_t(ep) ^ SIDE_KEY ^ PIECE_KEYS[p][from] ^ PIECE_KEYS[p][to] ^
+           (PIECE_KEYS[c][to] & (uint64_t(0) - uint64_t(c != 0)));
+}
+
 // Saves the state a move cannot restore by itself into the history at ply i.
 [[gnu::always_inline]] inline void save_history(Position* position, int i, int captured) {
     position->captured_history[i] = captured;
@@ -349,9 +363,8 @@ int move_make(Position* position, Move m) {
     position->fifty[i + 1] = pawn || c ? 0 : position->fifty[i] + 1;
 
     // The old en-passant target lapses; a double push sets a new one.
-    const Square ep = pawn && (from ^ to) == 16 ? (from + to) >> 1 : 0;
-    position->key ^= uint64_t(position->ep_square) ^ uint64_t(ep) ^ SIDE_KEY ^ PIECE_KEYS[p][from] ^ PIECE_KEYS[p][to] ^
-                     (PIECE_KEYS[c][to] & (uint64_t(0) - uint64_t(c != 0)));
+    const Square ep = plain_move_ep(p, from, to);
+    position->key ^= plain_move_key_change(position, p, c, from, to, ep);
     position->ep_square = ep;
     position->side = us ^ 1;
     position->xside = us;
@@ -373,10 +386,7 @@ uint64_t move_key_after(const Position* position, Move m) {
     const Square from = move_from(m), to = move_to(m);
     const int p = position->board[from];
     const int c = position->board[to];
-    const bool pawn = (p >> 1) == PAWN;
-    const Square ep = pawn && (from ^ to) == 16 ? (from + to) >> 1 : 0;
-    return position->key ^ uint64_t(position->ep_square) ^ uint64_t(ep) ^ SIDE_KEY ^ PIECE_KEYS[p][from] ^
-           PIECE_KEYS[p][to] ^ (PIECE_KEYS[c][to] & (uint64_t(0) - uint64_t(c != 0)));
+    return position->key ^ plain_move_key_change(position, p, c, from, to, plain_move_ep(p, from, to));
 }
 
 // Takes the last move back from the history.

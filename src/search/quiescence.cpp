@@ -23,26 +23,26 @@ static inline void search_sort_pass(MoveList* list) {
     list->sorted_to = lowest == list->count ? lowest : lowest + 1;
 }
 
-int search_next_move(Position* position, MoveList* list) {
+// Makes the next legal move in score order; with PREFETCH it first starts
+// loading the table slot of the move after it, from the board before the move.
+template <bool PREFETCH>
+static inline int search_pick(Position* position, MoveList* list, const HashTable* table) {
     while (list->next < list->count) {
         if (list->sorted_to <= list->next) search_sort_pass(list);
         Move m = list->moves[list->next++];
-        if (move_make(position, m)) return 1;
-    }
-    return 0;
-}
-
-int search_next_move_prefetch(Position* position, MoveList* list, const HashTable* table) {
-    while (list->next < list->count) {
-        if (list->sorted_to <= list->next) search_sort_pass(list);
-        Move m = list->moves[list->next++];
-        if (list->next < list->count) {
+        if (PREFETCH && list->next < list->count) {
             if (list->sorted_to <= list->next) search_sort_pass(list);
             hash_prefetch(table, move_key_after(position, list->moves[list->next]));
         }
         if (move_make(position, m)) return 1;
     }
     return 0;
+}
+
+int search_next_move(Position* position, MoveList* list) { return search_pick<false>(position, list, nullptr); }
+
+int search_next_move_prefetch(Position* position, MoveList* list, const HashTable* table) {
+    return search_pick<true>(position, list, table);
 }
 
 int search_quiescence(Position* position, int alpha, int beta, unsigned ply) {
