@@ -67,6 +67,7 @@ void eval_material_info(const Position* position, EvalInfo* info) {
     info->material_opening = PAWN_OPENING * (wp - bp) + pieces;
     info->material_endgame = PAWN_ENDGAME * (wp - bp) + pieces;
     info->pawn_entry = nullptr;
+    info->king_attack_known = 0;
 }
 
 // Runs every term in order, each into its own slot of *terms, and returns the

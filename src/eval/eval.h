@@ -46,6 +46,12 @@ struct alignas(64) PawnEntry {
 };
 static_assert(sizeof(PawnEntry) == 64);
 
+// The enemy pieces bearing on one king, as the king-safety term counts them.
+struct KingAttack {
+    int32_t count;   // pieces counted
+    int32_t weight;  // their summed attack weights
+};
+
 struct EvalInfo {
     int32_t king_exposed[2];
     int32_t piece_material[2];
@@ -53,8 +59,22 @@ struct EvalInfo {
     int32_t material_opening;
     int32_t material_endgame;
     Bitboard passed[2];
-    PawnEntry* pawn_entry;  // the cached pawn terms, or nullptr to compute the shelter afresh
+    PawnEntry* pawn_entry;      // the cached pawn terms, or nullptr to compute the shelter afresh
+    KingAttack king_attack[2];  // on the king of each colour, once king_attack_known
+    int32_t king_attack_known;  // 1 when eval_pieces has counted king_attack from its own attack sets
 };
+
+// Attack weights of the pieces bearing on a king.
+inline constexpr int32_t KING_ATTACK_KNIGHT = 1, KING_ATTACK_BISHOP = 1, KING_ATTACK_ROOK = 2, KING_ATTACK_QUEEN = 4;
+
+// Counts a piece on s into *tally when its empty-board lines `rays` reach a
+// square next to the king (`near`) and its real `attacks` reach the king's zone.
+inline void eval_king_attack_add(KingAttack* tally, Bitboard rays, Bitboard attacks, Bitboard near, Bitboard zone,
+                                 int32_t weight) {
+    const int32_t hits = ((rays & near) != 0) & ((attacks & zone) != 0);
+    tally->count += hits;
+    tally->weight += weight * hits;
+}
 
 // Fills the piece-square table (called once by board_tables_init).
 void eval_pst_init();
@@ -92,7 +112,7 @@ int32_t eval_evaluate_terms(const Position* position, EvalTerms* terms);
 int32_t eval_blend(int32_t opening, int32_t endgame, int32_t phase);
 
 // Material balance, phase, exposed kings and piece material from the piece
-// counts; leaves info->pawn_entry empty.
+// counts; leaves info->pawn_entry empty and the king attacks uncounted.
 void eval_material_info(const Position* position, EvalInfo* info);
 
 // min + ((max - min) * RANK_BONUS[rank] + 128) / 256, truncating toward zero.
@@ -118,8 +138,9 @@ int32_t eval_king_shelter_cached(PawnEntry* entry, const Position* position, int
 // Fixed-square patterns (trapped and blocked bishops, rooks shut in by the king).
 void eval_patterns(const Position* position, int32_t& opening, int32_t& endgame);
 
-// Mobility, outposts, rook files, seventh rank, queen closeness.
-void eval_pieces(const Position* position, const EvalInfo* info, int32_t& opening, int32_t& endgame);
+// Mobility, outposts, rook files, seventh rank, queen closeness; counts the
+// pieces bearing on each king into info->king_attack from the same attack sets.
+void eval_pieces(const Position* position, EvalInfo* info, int32_t& opening, int32_t& endgame);
 
 // Shelter, storm and attackers of exposed kings (opening only).
 void eval_king_safety(const Position* position, const EvalInfo* info, int32_t& opening);

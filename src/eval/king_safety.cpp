@@ -11,8 +11,7 @@ static constexpr int32_t SHELTER_MISSING = 36;
 static constexpr int32_t SHELTER_MINIMUM = 11;
 // An enemy pawn 3, 4 or 5 ranks up the board from its side costs 10, 30, 60.
 static constexpr int32_t STORM[8] = {0, 0, 0, 10, 30, 60, 0, 0};
-// Each piece bearing on the king counts with this weight, scaled by KING_ATTACK_WEIGHT.
-static constexpr int32_t ATTACK_KNIGHT = 1, ATTACK_BISHOP = 1, ATTACK_ROOK = 2, ATTACK_QUEEN = 4;
+// Each piece bearing on the king counts with its KING_ATTACK_* weight, scaled by KING_ATTACK_WEIGHT.
 static constexpr int32_t ATTACK_UNIT = 20;
 
 // Shelter penalty of file x for a king of colour c on relative rank k.
@@ -78,44 +77,37 @@ int32_t eval_king_shelter_cached(PawnEntry* entry, const Position* position, int
     return entry->shelter[c];
 }
 
-// Penalty of the king of colour c on square king for the enemy pieces bearing on it: a
-// piece counts when its empty-board lines reach a square next to the king and its
-// real attacks reach the king's zone.
-static int32_t king_attack_score(const Position* position, int c, Square king) {
+// The enemy pieces bearing on the king of colour c on square king, counted
+// afresh (eval_pieces counts the same from its own attack sets).
+static KingAttack king_attack_count(const Position* position, int c, Square king) {
     int opp = c ^ 1;
     Bitboard near = KING_ATTACKS[king], zone = KING_ZONE[king];
-    int count = 0;
-    int32_t weight = 0;
+    KingAttack tally{0, 0};
     for (Bitboard b = position->pieces[WHITE_KNIGHT + opp]; b;) {
         Square s = bitboard_pop_first(b);
-        bool hits = KNIGHT_ATTACKS[s] & near;
-        count += hits;
-        weight += ATTACK_KNIGHT * hits;
+        eval_king_attack_add(&tally, KNIGHT_ATTACKS[s], KNIGHT_ATTACKS[s], near, zone, KING_ATTACK_KNIGHT);
     }
     for (Bitboard b = position->pieces[WHITE_BISHOP + opp]; b;) {
         Square s = bitboard_pop_first(b);
-        if ((BISHOP_RAYS[s] & near) && (attacks_bishop(position, s) & zone)) {
-            count += 1;
-            weight += ATTACK_BISHOP;
-        }
+        eval_king_attack_add(&tally, BISHOP_RAYS[s], attacks_bishop(position, s), near, zone, KING_ATTACK_BISHOP);
     }
     for (Bitboard b = position->pieces[WHITE_ROOK + opp]; b;) {
         Square s = bitboard_pop_first(b);
-        if ((ROOK_RAYS[s] & near) && (attacks_rook(position, s) & zone)) {
-            count += 1;
-            weight += ATTACK_ROOK;
-        }
+        eval_king_attack_add(&tally, ROOK_RAYS[s], attacks_rook(position, s), near, zone, KING_ATTACK_ROOK);
     }
     for (Bitboard b = position->pieces[WHITE_QUEEN + opp]; b;) {
         Square s = bitboard_pop_first(b);
-        if ((QUEEN_RAYS[s] & near) && (attacks_queen(position, s) & zone)) {
-            count += 1;
-            weight += ATTACK_QUEEN;
-        }
+        eval_king_attack_add(&tally, QUEEN_RAYS[s], attacks_queen(position, s), near, zone, KING_ATTACK_QUEEN);
     }
+    return tally;
+}
+
+// Penalty of a king for the pieces bearing on it: their weight, scaled by
+// their number.
+static int32_t king_attack_penalty(KingAttack attack) {
     // A legal side has at most 15 pieces besides its king; more only from a made-up board.
-    if (count > 15) count = 15;
-    return weight * ATTACK_UNIT * KING_ATTACK_WEIGHT[count] / 256;
+    int count = attack.count > 15 ? 15 : attack.count;
+    return attack.weight * ATTACK_UNIT * KING_ATTACK_WEIGHT[count] / 256;
 }
 
 // Adds White's king-safety penalties minus Black's to the opening score.
@@ -126,7 +118,8 @@ void eval_king_safety(const Position* position, const EvalInfo* info, int32_t& o
         Square king = bitboard_first(position->pieces[WHITE_KING + c]);
         int32_t shelter = info->pawn_entry ? eval_king_shelter_cached(info->pawn_entry, position, c, king)
                                            : king_shelter_score(position, c, king);
-        score[c] = -shelter - king_attack_score(position, c, king);
+        KingAttack attack = info->king_attack_known ? info->king_attack[c] : king_attack_count(position, c, king);
+        score[c] = -shelter - king_attack_penalty(attack);
     }
     opening += score[WHITE] - score[BLACK];
 }

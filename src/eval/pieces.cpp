@@ -53,17 +53,23 @@ static bool pieces_on_seventh(const Position* position, int c, Square s) {
                                          (position->pieces[WHITE_KING + (c ^ 1)] & relative_rank_mask(c, 7)));
 }
 
-// Scores the pieces of colour c (positive is good for c).
+// Scores the pieces of colour c (positive is good for c) and, with COUNT,
+// counts those bearing on the enemy king into *tally.
+template <bool COUNT>
 static void pieces_score_colour(const Position* position, const EvalInfo* info, int c, int32_t& opening,
-                                int32_t& endgame) {
+                                int32_t& endgame, KingAttack* tally) {
     int opp = c ^ 1;
     Bitboard target = position->empty | position->pieces[opp];
     Square enemy_king = bitboard_first(position->pieces[WHITE_KING + opp]);
+    Bitboard near = KING_ATTACKS[enemy_king], zone = KING_ZONE[enemy_king];
     int32_t sum_opening = 0, sum_endgame = 0;
+    *tally = KingAttack{0, 0};
 
     for (Bitboard b = position->pieces[WHITE_KNIGHT + c]; b;) {
         Square s = bitboard_pop_first(b);
-        int32_t mobility = KNIGHT_MOBILITY * (bitboard_count(KNIGHT_ATTACKS[s] & target) - KNIGHT_MOBILITY_ZERO);
+        const Bitboard attacks = KNIGHT_ATTACKS[s];
+        if (COUNT) eval_king_attack_add(tally, attacks, attacks, near, zone, KING_ATTACK_KNIGHT);
+        int32_t mobility = KNIGHT_MOBILITY * (bitboard_count(attacks & target) - KNIGHT_MOBILITY_ZERO);
         sum_opening += mobility;
         sum_endgame += mobility;
         // The squares an own pawn defends s from are those an enemy pawn on s would attack.
@@ -73,8 +79,9 @@ static void pieces_score_colour(const Position* position, const EvalInfo* info, 
 
     for (Bitboard b = position->pieces[WHITE_BISHOP + c]; b;) {
         Square s = bitboard_pop_first(b);
-        int32_t mobility =
-            BISHOP_MOBILITY * (bitboard_count(attacks_bishop(position, s) & target) - BISHOP_MOBILITY_ZERO);
+        const Bitboard attacks = attacks_bishop(position, s);
+        if (COUNT) eval_king_attack_add(tally, BISHOP_RAYS[s], attacks, near, zone, KING_ATTACK_BISHOP);
+        int32_t mobility = BISHOP_MOBILITY * (bitboard_count(attacks & target) - BISHOP_MOBILITY_ZERO);
         sum_opening += mobility;
         sum_endgame += mobility;
     }
@@ -82,7 +89,9 @@ static void pieces_score_colour(const Position* position, const EvalInfo* info, 
     bool king_exposed = info->king_exposed[opp];
     for (Bitboard b = position->pieces[WHITE_ROOK + c]; b;) {
         Square s = bitboard_pop_first(b);
-        int count = bitboard_count(attacks_rook(position, s) & target) - ROOK_MOBILITY_ZERO;
+        const Bitboard attacks = attacks_rook(position, s);
+        if (COUNT) eval_king_attack_add(tally, ROOK_RAYS[s], attacks, near, zone, KING_ATTACK_ROOK);
+        int count = bitboard_count(attacks & target) - ROOK_MOBILITY_ZERO;
         sum_opening += ROOK_MOBILITY_OPENING * count + ROOK_BASE;
         sum_endgame += ROOK_MOBILITY_ENDGAME * count + ROOK_BASE;
         int f = square_file(s);
@@ -103,6 +112,9 @@ static void pieces_score_colour(const Position* position, const EvalInfo* info, 
 
     for (Bitboard b = position->pieces[WHITE_QUEEN + c]; b;) {
         Square s = bitboard_pop_first(b);
+        // The queen's attacks serve only the king term: looked up only when its lines can reach.
+        if (COUNT && (QUEEN_RAYS[s] & near))
+            eval_king_attack_add(tally, QUEEN_RAYS[s], attacks_queen(position, s), near, zone, KING_ATTACK_QUEEN);
         int32_t closeness = QUEEN_CLOSENESS - std::abs(square_file(s) - square_file(enemy_king)) -
                             std::abs(square_rank(s) - square_rank(enemy_king));
         sum_opening += closeness;
@@ -116,11 +128,17 @@ static void pieces_score_colour(const Position* position, const EvalInfo* info, 
     endgame = sum_endgame;
 }
 
-// Adds White's piece activity minus Black's.
-void eval_pieces(const Position* position, const EvalInfo* info, int32_t& opening, int32_t& endgame) {
+// Adds White's piece activity minus Black's; White's pieces bear on Black's king and Black's on White's.
+void eval_pieces(const Position* position, EvalInfo* info, int32_t& opening, int32_t& endgame) {
     int32_t white_opening, white_endgame, black_opening, black_endgame;
-    pieces_score_colour(position, info, WHITE, white_opening, white_endgame);
-    pieces_score_colour(position, info, BLACK, black_opening, black_endgame);
+    // A king that is not exposed pays nothing for its attackers, which then go uncounted.
+    if (info->king_exposed[BLACK])
+        pieces_score_colour<true>(position, info, WHITE, white_opening, white_endgame, &info->king_attack[BLACK]);
+    else pieces_score_colour<false>(position, info, WHITE, white_opening, white_endgame, &info->king_attack[BLACK]);
+    if (info->king_exposed[WHITE])
+        pieces_score_colour<true>(position, info, BLACK, black_opening, black_endgame, &info->king_attack[WHITE]);
+    else pieces_score_colour<false>(position, info, BLACK, black_opening, black_endgame, &info->king_attack[WHITE]);
+    info->king_attack_known = 1;
     opening += white_opening - black_opening;
     endgame += white_endgame - black_endgame;
 }
