@@ -84,17 +84,20 @@ static inline __attribute__((always_inline)) int32_t eval_run(const Position* po
         return terms->score;
     }
 
+    // The pawn entry loads while the terms that do not need it are scored.
+    PawnEntry* pawn_slot = eval_pawn_slot(position);
+    __builtin_prefetch(pawn_slot);
     terms->material = {info.material_opening, info.material_endgame};
     terms->pst = {position->pst_opening, position->pst_endgame};
-    PawnEntry* pawns = eval_pawn_entry(position);
-    info.pawn_entry = pawns;
-    info.passed[WHITE] = pawns->passed[WHITE];
-    info.passed[BLACK] = pawns->passed[BLACK];
-    terms->pawns = {pawns->opening, pawns->endgame};
     int32_t sign = position->side == WHITE ? 1 : -1;
     terms->side_to_move = {sign * TEMPO_OPENING, sign * TEMPO_ENDGAME};
     eval_patterns(position, terms->patterns.opening, terms->patterns.endgame);
     eval_pieces(position, &info, terms->pieces.opening, terms->pieces.endgame);
+    PawnEntry* pawns = eval_pawn_entry(position, pawn_slot);
+    info.pawn_entry = pawns;
+    info.passed[WHITE] = pawns->passed[WHITE];
+    info.passed[BLACK] = pawns->passed[BLACK];
+    terms->pawns = {pawns->opening, pawns->endgame};
     eval_king_safety(position, &info, terms->king_safety);
     eval_passed_pawns(position, &info, terms->passed_pawns.opening, terms->passed_pawns.endgame);
 

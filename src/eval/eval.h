@@ -127,9 +127,12 @@ int32_t square_corner_distance(Square s);
 // Pawn structure; fills info->passed.
 void eval_pawns(const Position* position, EvalInfo* info, int32_t& opening, int32_t& endgame);
 
-// The calling thread's pawn-cache entry of the position's pawns, filled by
-// the pawn-structure term when it holds other pawns.
-PawnEntry* eval_pawn_entry(const Position* position);
+// The calling thread's pawn-cache slot for the position's pawns.
+PawnEntry* eval_pawn_slot(const Position* position);
+
+// The position's pawn-cache entry in its slot (from eval_pawn_slot), filled
+// by the pawn-structure term when the slot holds other pawns.
+PawnEntry* eval_pawn_entry(const Position* position, PawnEntry* slot);
 
 // The shelter term of the king of colour c on `king` (the average of its own
 // and its best castled shelter), from the entry when it was computed there.
