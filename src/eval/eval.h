@@ -132,7 +132,7 @@ PawnEntry* eval_pawn_slot(const Position* position);
 
 // The position's pawn-cache entry in its slot (from eval_pawn_slot), filled
 // by the pawn-structure term when the slot holds other pawns.
-PawnEntry* eval_pawn_entry(const Position* position, PawnEntry* slot);
+PawnEntry* eval_pawn_entry(const Position* position, PawnEntry* entry);
 
 // The shelter term of the king of colour c on `king` (the average of its own
 // and its best castled shelter), from the entry when it was computed there.
