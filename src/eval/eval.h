@@ -67,8 +67,8 @@ struct EvalInfo {
 // Attack weights of the pieces bearing on a king.
 inline constexpr int32_t KING_ATTACK_KNIGHT = 1, KING_ATTACK_BISHOP = 1, KING_ATTACK_ROOK = 2, KING_ATTACK_QUEEN = 4;
 
-// Counts a piece on s into *tally when its empty-board lines `rays` reach a
-// square next to the king (`near`) and its real `attacks` reach the king's zone.
+// Counts a piece into *tally when its empty-board lines `rays` reach a square
+// next to the king (`near`) and its real `attacks` reach the king's zone.
 inline void eval_king_attack_add(KingAttack* tally, Bitboard rays, Bitboard attacks, Bitboard near, Bitboard zone,
                                  int32_t weight) {
     const int32_t hits = ((rays & near) != 0) & ((attacks & zone) != 0);

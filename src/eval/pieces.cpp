@@ -53,11 +53,11 @@ static bool pieces_on_seventh(const Position* position, int c, Square s) {
                                          (position->pieces[WHITE_KING + (c ^ 1)] & relative_rank_mask(c, 7)));
 }
 
-// Scores the pieces of colour c (positive is good for c) and, with COUNT,
-// counts those bearing on the enemy king into *tally.
-template <bool COUNT>
-static void pieces_score_colour(const Position* position, const EvalInfo* info, int c, int32_t& opening,
-                                int32_t& endgame, KingAttack* tally) {
+// Scores the pieces of colour c (positive is good for c); when the enemy king
+// is exposed, also counts those bearing on it into *tally.
+template <bool KING_EXPOSED>
+static void pieces_score_colour(const Position* position, int c, int32_t& opening, int32_t& endgame,
+                                KingAttack* tally) {
     int opp = c ^ 1;
     Bitboard target = position->empty | position->pieces[opp];
     Square enemy_king = bitboard_first(position->pieces[WHITE_KING + opp]);
@@ -68,7 +68,7 @@ static void pieces_score_colour(const Position* position, const EvalInfo* info, 
     for (Bitboard b = position->pieces[WHITE_KNIGHT + c]; b;) {
         Square s = bitboard_pop_first(b);
         const Bitboard attacks = KNIGHT_ATTACKS[s];
-        if (COUNT) eval_king_attack_add(tally, attacks, attacks, near, zone, KING_ATTACK_KNIGHT);
+        if (KING_EXPOSED) eval_king_attack_add(tally, attacks, attacks, near, zone, KING_ATTACK_KNIGHT);
         int32_t mobility = KNIGHT_MOBILITY * (bitboard_count(attacks & target) - KNIGHT_MOBILITY_ZERO);
         sum_opening += mobility;
         sum_endgame += mobility;
@@ -80,17 +80,16 @@ static void pieces_score_colour(const Position* position, const EvalInfo* info, 
     for (Bitboard b = position->pieces[WHITE_BISHOP + c]; b;) {
         Square s = bitboard_pop_first(b);
         const Bitboard attacks = attacks_bishop(position, s);
-        if (COUNT) eval_king_attack_add(tally, BISHOP_RAYS[s], attacks, near, zone, KING_ATTACK_BISHOP);
+        if (KING_EXPOSED) eval_king_attack_add(tally, BISHOP_RAYS[s], attacks, near, zone, KING_ATTACK_BISHOP);
         int32_t mobility = BISHOP_MOBILITY * (bitboard_count(attacks & target) - BISHOP_MOBILITY_ZERO);
         sum_opening += mobility;
         sum_endgame += mobility;
     }
 
-    bool king_exposed = info->king_exposed[opp];
     for (Bitboard b = position->pieces[WHITE_ROOK + c]; b;) {
         Square s = bitboard_pop_first(b);
         const Bitboard attacks = attacks_rook(position, s);
-        if (COUNT) eval_king_attack_add(tally, ROOK_RAYS[s], attacks, near, zone, KING_ATTACK_ROOK);
+        if (KING_EXPOSED) eval_king_attack_add(tally, ROOK_RAYS[s], attacks, near, zone, KING_ATTACK_ROOK);
         int count = bitboard_count(attacks & target) - ROOK_MOBILITY_ZERO;
         sum_opening += ROOK_MOBILITY_OPENING * count + ROOK_BASE;
         sum_endgame += ROOK_MOBILITY_ENDGAME * count + ROOK_BASE;
@@ -99,7 +98,7 @@ static void pieces_score_colour(const Position* position, const EvalInfo* info, 
             int32_t file_bonus = (position->pieces[WHITE_PAWN + opp] & FILE_MASK[f]) ? ROOK_HALF_OPEN : ROOK_OPEN;
             sum_opening += file_bonus;
             sum_endgame += file_bonus;
-            if (king_exposed) {
+            if (KING_EXPOSED) {
                 if (position->pieces[WHITE_KING + opp] & FILE_MASK[f]) sum_opening += ROOK_KING_FILE;
                 else if (position->pieces[WHITE_KING + opp] & ADJACENT_FILES[f]) sum_opening += ROOK_KING_ADJACENT_FILE;
             }
@@ -113,7 +112,7 @@ static void pieces_score_colour(const Position* position, const EvalInfo* info, 
     for (Bitboard b = position->pieces[WHITE_QUEEN + c]; b;) {
         Square s = bitboard_pop_first(b);
         // The queen's attacks serve only the king term: looked up only when its lines can reach.
-        if (COUNT && (QUEEN_RAYS[s] & near))
+        if (KING_EXPOSED && (QUEEN_RAYS[s] & near))
             eval_king_attack_add(tally, QUEEN_RAYS[s], attacks_queen(position, s), near, zone, KING_ATTACK_QUEEN);
         int32_t closeness = QUEEN_CLOSENESS - std::abs(square_file(s) - square_file(enemy_king)) -
                             std::abs(square_rank(s) - square_rank(enemy_king));
@@ -128,16 +127,20 @@ static void pieces_score_colour(const Position* position, const EvalInfo* info, 
     endgame = sum_endgame;
 }
 
+// Scores the pieces of colour c into opening and endgame, and counts those
+// bearing on the enemy king when it is exposed (one that is not pays nothing
+// for its attackers, which then go uncounted).
+static void pieces_score_side(const Position* position, EvalInfo* info, int c, int32_t& opening, int32_t& endgame) {
+    KingAttack* tally = &info->king_attack[c ^ 1];
+    if (info->king_exposed[c ^ 1]) pieces_score_colour<true>(position, c, opening, endgame, tally);
+    else pieces_score_colour<false>(position, c, opening, endgame, tally);
+}
+
 // Adds White's piece activity minus Black's; White's pieces bear on Black's king and Black's on White's.
 void eval_pieces(const Position* position, EvalInfo* info, int32_t& opening, int32_t& endgame) {
     int32_t white_opening, white_endgame, black_opening, black_endgame;
-    // A king that is not exposed pays nothing for its attackers, which then go uncounted.
-    if (info->king_exposed[BLACK])
-        pieces_score_colour<true>(position, info, WHITE, white_opening, white_endgame, &info->king_attack[BLACK]);
-    else pieces_score_colour<false>(position, info, WHITE, white_opening, white_endgame, &info->king_attack[BLACK]);
-    if (info->king_exposed[WHITE])
-        pieces_score_colour<true>(position, info, BLACK, black_opening, black_endgame, &info->king_attack[WHITE]);
-    else pieces_score_colour<false>(position, info, BLACK, black_opening, black_endgame, &info->king_attack[WHITE]);
+    pieces_score_side(position, info, WHITE, white_opening, white_endgame);
+    pieces_score_side(position, info, BLACK, black_opening, black_endgame);
     info->king_attack_known = 1;
     opening += white_opening - black_opening;
     endgame += white_endgame - black_endgame;
