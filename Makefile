@@ -1,11 +1,26 @@
 # Thin wrapper around CMake. `make run` and `make test` install what is
 # missing, build and then start the engine or run every test.
 JOBS ?= $(shell nproc)
-BUILD ?= build
 CMAKE_FLAGS ?=
 ifeq ($(PORTABLE),1)
 CMAKE_FLAGS += -DVANTROC_PORTABLE=ON
 endif
+
+# CMake's cache keeps the settings a folder was first configured with, so each
+# variant builds in a folder of its own: build for the plain build,
+# build-portable for PORTABLE=1, build-NAME for a compiler named with CXX
+# (CXX=g++ gives build-g++), build-portable-NAME for both. SANITIZE and PGO
+# builds have their own folders (below); BUILD=DIR names any folder.
+VARIANT :=
+ifeq ($(PORTABLE),1)
+VARIANT := $(VARIANT)-portable
+endif
+ifneq ($(origin CXX),default)
+ifneq ($(strip $(CXX)),)
+VARIANT := $(VARIANT)-$(notdir $(firstword $(CXX)))
+endif
+endif
+BUILD ?= build$(VARIANT)
 
 # Optimised builds use clang++ when it is installed (it makes the faster
 # engine, about 10% on the bench); CXX=g++ chooses GCC. Sanitizer builds keep
@@ -18,8 +33,8 @@ endif
 endif
 
 # make run and make install build the fastest engine the machine allows, so
-# they also install clang++.
-ifneq ($(filter run install,$(MAKECMDGOALS)),)
+# they also install clang++ (make run through its sub-make, below).
+ifneq ($(filter install,$(MAKECMDGOALS)),)
 DEPS_ENV := VANTROC_WITH_CLANG=1
 endif
 
@@ -53,7 +68,11 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 endif
 
-run: build
+# Everything before the engine starts (apt-get, CMake and the compiler) goes
+# to standard error, so that standard output, which a GUI reads, carries the
+# engine's lines alone.
+run:
+	@VANTROC_WITH_CLANG=1 $(MAKE) --no-print-directory build >&2
 	@exec $(BUILD)/vantroc
 
 test: build
@@ -86,15 +105,16 @@ fuzz:
 	cmake --build build-fuzz -j $(JOBS)
 	scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
 
+BENCH_BUILD = build-bench$(VARIANT)
 bench: deps
-	cmake -S . -B build-bench -DVANTROC_BENCH=ON -DVANTROC_TESTS=OFF $(CMAKE_FLAGS) $(COMPILER_FLAG)
-	cmake --build build-bench -j $(JOBS) --target vantroc-bench vantroc-tool
-	build-bench/vantroc-bench
-	build-bench/vantroc-tool bench
+	cmake -S . -B $(BENCH_BUILD) -DVANTROC_BENCH=ON -DVANTROC_TESTS=OFF $(CMAKE_FLAGS) $(COMPILER_FLAG)
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vantroc-bench vantroc-tool
+	$(BENCH_BUILD)/vantroc-bench
+	$(BENCH_BUILD)/vantroc-tool bench
 
 # Plants each fault of scripts/mutations.tsv in turn and runs the suite
 # against it, in a non-LTO build of its own (build-mutate); about half an hour
-# on 2 cores. MUTATE picks modules or table lines: make mutate MUTATE="search 40-45".
+# on two cores. MUTATE picks modules or table lines: make mutate MUTATE="search 40-45".
 mutate: deps
 	scripts/mutate -j $(JOBS) $(MUTATE)
 
@@ -135,5 +155,7 @@ tidy:
 	@VANTROC_WITH_CLANG=1 VANTROC_WITH_STYLE=1 scripts/install-deps
 	JOBS=$(JOBS) scripts/tidy build-tidy
 
+# Every build folder, of every variant, except build-fuzz, whose corpus each
+# fuzz run goes on from.
 clean:
-	rm -rf build build-asan build-tsan build-bench build-pgo build-deb build-tidy build-mutate
+	rm -rf build $(filter-out build-fuzz,$(wildcard build-*))

@@ -4,6 +4,71 @@
 
 uint32_t search_history[64][64];
 HashTable* search_table = nullptr;
+SearchPv search_pv;
+SearchPvCache search_pv_cache;
+
+void search_pv_cache_clear() {
+    for (SearchPvCacheEntry& entry : search_pv_cache.entries) entry = SearchPvCacheEntry{};
+}
+
+// Starts an empty line at the node `ply` plies below the root moves.
+static inline void search_pv_clear(unsigned ply) {
+    if (ply < SEARCH_PV_PLIES) search_pv.length[ply] = 0;
+}
+
+// Keeps the line of an exact result of the node `ply` plies below the root
+// moves, searched to `depth`, in the line cache under the node's key.
+static inline void search_pv_remember(unsigned ply, uint64_t key, int depth) {
+    if (ply >= SEARCH_PV_PLIES) return;
+    SearchPvCacheEntry* slot = &search_pv_cache.entries[key % SEARCH_PV_CACHE_SIZE];
+    // A shallower search of the same position (internal iterative deepening)
+    // keeps the deeper line.
+    if (slot->key == key && slot->depth > depth) return;
+    slot->key = key;
+    slot->depth = depth;
+    slot->length = search_pv.length[ply];
+    for (unsigned i = 0; i < slot->length; ++i) slot->moves[i] = search_pv.moves[ply][i];
+}
+
+// The line of the node `ply` plies below the root moves, cut off by an exact
+// table entry, is the line the cache keeps for its key (none when it has none).
+static inline void search_pv_recall(unsigned ply, uint64_t key) {
+    if (ply >= SEARCH_PV_PLIES) return;
+    const SearchPvCacheEntry* slot = &search_pv_cache.entries[key % SEARCH_PV_CACHE_SIZE];
+    if (slot->key != key) return;
+    search_pv.length[ply] = slot->length;
+    for (unsigned i = 0; i < slot->length; ++i) search_pv.moves[ply][i] = slot->moves[i];
+}
+
+// The line of the node `ply` plies below the root moves starts with the move
+// a table bound gave: the cached line of the node when it starts so, else
+// the move alone.
+static inline void search_pv_single(unsigned ply, Move m, uint64_t key) {
+    if (ply >= SEARCH_PV_PLIES) return;
+    const SearchPvCacheEntry* slot = &search_pv_cache.entries[key % SEARCH_PV_CACHE_SIZE];
+    if (slot->key == key && slot->length > 0 && slot->moves[0] == m) {
+        search_pv_recall(ply, key);
+        return;
+    }
+    search_pv.moves[ply][0] = m;
+    search_pv.length[ply] = 1;
+}
+
+// The line of the node `ply` plies below the root moves becomes m followed by
+// the line of the child that m leads to (cut at SEARCH_MAX_PV moves).
+static inline void search_pv_update(unsigned ply, Move m) {
+    if (ply >= SEARCH_PV_PLIES) return;
+    Move* row = search_pv.moves[ply];
+    row[0] = m;
+    unsigned n = 0;
+    if (ply + 1 < SEARCH_PV_PLIES) {
+        n = search_pv.length[ply + 1];
+        if (n > unsigned(SEARCH_MAX_PV) - 1) n = SEARCH_MAX_PV - 1;
+        const Move* child = search_pv.moves[ply + 1];
+        for (unsigned i = 0; i < n; ++i) row[i + 1] = child[i];
+    }
+    search_pv.length[ply] = uint8_t(n + 1);
+}
 
 void search_history_clear() {
     for (auto& row : search_history)
@@ -45,8 +110,11 @@ static void search_keep_checks(Position* position, MoveList* list, int* legal_mo
 }
 
 int search_alpha_beta(Position* position, int alpha, int beta, int depth, int null_allowed, unsigned ply) {
-    // 1. Count the node and poll the stop test.
+    // 1. Count the node and poll the stop test. The node's line starts empty,
+    //    and the selective depth counts its distance from the root.
     search_count_node();
+    search_pv_clear(ply);
+    if (ply + 1 > search_seldepth) search_seldepth = ply + 1;
     if (search_should_stop()) return -SEARCH_MATE;
     // The history always keeps room for the deepest line; this never fires in play.
     if (position->ply >= POSITION_MAX_PLY - 8) return eval_evaluate(position);
@@ -67,11 +135,17 @@ int search_alpha_beta(Position* position, int alpha, int beta, int depth, int nu
             if (entry->move != MOVE_NULL && move_is_pseudo_legal(position, entry->move)) hash_move = entry->move;
             if (entry->depth >= depth) {
                 int score = entry->score;
-                if (entry->bound == HASH_EXACT) return score;
+                if (entry->bound == HASH_EXACT) {
+                    // A table cut-off in a line the report will show: its
+                    // line comes from the line cache.
+                    if (beta - alpha > 1) search_pv_recall(ply, position->key);
+                    return score;
+                }
                 if (entry->bound == HASH_LOWER) {
                     if (score > alpha) {
                         alpha = score;
                         best_move = hash_move;
+                        if (hash_move != MOVE_NULL) search_pv_single(ply, hash_move, position->key);
                     }
                     if (score >= beta) return score;
                 } else {
@@ -125,6 +199,7 @@ int search_alpha_beta(Position* position, int alpha, int beta, int depth, int nu
             }
             alpha = v;
             best_move = hash_move;
+            search_pv_update(ply, hash_move);
         }
     }
 
@@ -163,6 +238,7 @@ int search_alpha_beta(Position* position, int alpha, int beta, int depth, int nu
             }
             alpha = v;
             best_move = m;
+            search_pv_update(ply, m);
         }
     }
 
@@ -186,6 +262,7 @@ int search_alpha_beta(Position* position, int alpha, int beta, int depth, int nu
             }
             alpha = v;
             best_move = m;
+            search_pv_update(ply, m);
         }
     }
 
@@ -200,5 +277,6 @@ int search_alpha_beta(Position* position, int alpha, int beta, int depth, int nu
         return alpha;
     }
     search_store(position, depth, alpha, HASH_EXACT, best_move);
+    search_pv_remember(ply, position->key, depth);
     return alpha;
 }

@@ -103,15 +103,7 @@ uint32_t hash_full_permille(const HashTable* table) {
     return uint32_t(uint64_t(1000) * (table->size - table->free_slots) / table->size);
 }
 
-void hash_get_pv(HashTable* table, Position* position, Move* pv) {
-    int made = 0;
-    while (made < 10) {
-        const HashEntry* entry = hash_probe(table, position->key);
-        if (!entry || entry->move == MOVE_NULL) break;
-        Move m = entry->move;
-        if (!move_is_pseudo_legal(position, m) || !move_make(position, m)) break;
-        pv[made++] = m;
-    }
-    pv[made] = MOVE_NULL;
-    for (int i = 0; i < made; ++i) move_unmake(position);
+Move hash_stored_move(const HashTable* table, uint64_t key) {
+    const HashEntry* entry = hash_slot(table, key);
+    return entry->key == key ? entry->move : MOVE_NULL;
 }

@@ -67,6 +67,6 @@ void hash_store(HashTable* table, uint64_t key, int depth, int score, int bound,
 // Permille of slots in use.
 uint32_t hash_full_permille(const HashTable* table);
 
-// Writes the chain of stored best moves from the position (at most 10,
-// MOVE_NULL-terminated, every move legal) into pv[11]; the position is unchanged.
-void hash_get_pv(HashTable* table, Position* position, Move* pv);
+// The move stored for key (all 64 bits equal), whatever the slot's depth;
+// MOVE_NULL when there is none. The slot is not changed.
+Move hash_stored_move(const HashTable* table, uint64_t key);

@@ -24,14 +24,24 @@ void search_print_currmove(int number, Move move) {
     output_printf("info currmovenumber %d currmove %s\n", number, text);
 }
 
+// The search as it stands when a line is printed: every line of one report
+// carries these.
+struct SearchProgress {
+    unsigned long long time;  // milliseconds
+    unsigned long long nodes;
+    unsigned long long nps;
+    uint32_t hashfull;
+};
+
 // Formats the principal-variation line of one root entry into out; multipv 0
-// leaves the multipv field out.
-static char* search_format_pv_line(char* out, const RootMove* entry, int multipv) {
+// leaves the multipv field out. A score outside its search window carries
+// lowerbound or upperbound.
+static char* search_format_pv_line(char* out, const RootMove* entry, int multipv, const SearchProgress* now) {
     if (multipv > 0) out += sprintf(out, "info multipv %d ", multipv);
     else out += sprintf(out, "info ");
-    out += sprintf(out, "depth %d seldepth %u score cp %d time %llu nodes %llu nps %llu hashfull %u pv ", entry->depth,
-                   entry->seldepth, entry->score, search_milliseconds(entry->time), (unsigned long long)entry->nodes,
-                   (unsigned long long)entry->nps, entry->hashfull);
+    const char* bound = entry->bound == HASH_LOWER ? " lowerbound" : entry->bound == HASH_UPPER ? " upperbound" : "";
+    out += sprintf(out, "depth %d seldepth %u score cp %d%s time %llu nodes %llu nps %llu hashfull %u pv ",
+                   entry->depth, entry->seldepth, entry->score, bound, now->time, now->nodes, now->nps, now->hashfull);
     move_to_text(entry->move, out);
     while (*out) ++out;
     *out++ = ' ';
@@ -41,15 +51,32 @@ static char* search_format_pv_line(char* out, const RootMove* entry, int multipv
     return out;
 }
 
-void search_print_pv_lines(const RootMoveList* root) {
-    // At most 20 lines of at most ~220 characters each.
-    char buffer[SEARCH_MAX_MULTIPV * 256];
+void search_print_pv_lines(RootMoveList* root, GTimer* timer) {
+    double seconds = g_timer_elapsed(timer, nullptr);
+    SearchProgress now = {search_milliseconds(seconds), search_nodes.load(std::memory_order_relaxed),
+                          search_nps(seconds), hash_full_permille(search_table)};
+    // At most 20 lines of at most 128 + 65 * 6 characters each.
+    char buffer[SEARCH_MAX_MULTIPV * 520];
     char* out = buffer;
-    if (root->pv_count == 1) {
-        out = search_format_pv_line(out, &root->moves[0], 0);
-    } else {
-        for (uint32_t j = 0; j < root->pv_count && j < SEARCH_MAX_MULTIPV; ++j)
-            out = search_format_pv_line(out, &root->moves[j], int(j) + 1);
+    int printed = 0;
+    for (uint32_t j = 0; j < root->pv_count && j < SEARCH_MAX_MULTIPV; ++j) {
+        // Lines not yet searched have no score to show.
+        if (root->moves[j].depth == 0) continue;
+        ++printed;
+        out = search_format_pv_line(out, &root->moves[j], root->pv_count == 1 ? 0 : printed, &now);
+        root->moves[j].reported = true;
     }
-    output_write(buffer, size_t(out - buffer));
+    if (out > buffer) output_write(buffer, size_t(out - buffer));
+}
+
+void search_report(RootMoveList* root, uint32_t k, GTimer* timer) {
+    if (root->moves[k].bound == HASH_EXACT) search_print_pv_lines(root, timer);
+}
+
+void search_report_final(RootMoveList* root, GTimer* timer) {
+    if (root->count > 0 && root->moves[0].depth > 0 && !root->moves[0].reported) search_print_pv_lines(root, timer);
+}
+
+void search_print_no_move(const Position* position) {
+    output_printf("info depth 0 score %s\n", position->in_check ? "mate 0" : "cp 0");
 }

@@ -6,6 +6,7 @@
 #include "search.h"
 
 std::atomic<int32_t> search_multipv{1};
+SearchMoveFilter search_move_filter;
 
 void search_set_multipv(int value) { search_multipv.store(value, std::memory_order_relaxed); }
 
@@ -18,7 +19,7 @@ void search_root_moves(Position* position, RootMoveList* root) {
     for (int i = 0; i < list.count; ++i)
         if (move_make(position, list.moves[i])) {
             move_unmake(position);
-            root->moves[root->count++] = RootMove{list.moves[i], 0, 0, 0, 0, 0.0, 0, 0, {MOVE_NULL}};
+            root->moves[root->count++] = RootMove{list.moves[i], 0, 0, 0, HASH_EXACT, false, {MOVE_NULL}};
         }
     // 2. Quiet moves by history score, highest first, stable among equals.
     movegen_quiet(position, &list, search_history);
@@ -36,24 +37,73 @@ void search_root_moves(Position* position, RootMoveList* root) {
     for (int i = 0; i < list.count; ++i)
         if (move_make(position, list.moves[i])) {
             move_unmake(position);
-            root->moves[root->count++] = RootMove{list.moves[i], 0, 0, 0, 0, 0.0, 0, 0, {MOVE_NULL}};
+            root->moves[root->count++] = RootMove{list.moves[i], 0, 0, 0, HASH_EXACT, false, {MOVE_NULL}};
         }
+    // 4. Under go searchmoves, only the moves named; all when none of them is here.
+    if (search_move_filter.count > 0) {
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < root->count; ++i)
+            for (uint32_t j = 0; j < search_move_filter.count; ++j)
+                if (root->moves[i].move == search_move_filter.moves[j]) {
+                    root->moves[kept++] = root->moves[i];
+                    break;
+                }
+        if (kept > 0) root->count = kept;
+    }
 }
 
-// Nodes per second so far, 0 before any time has passed.
-static uint64_t search_nps(double seconds) {
+uint64_t search_nps(double seconds) {
     return seconds > 0 ? uint64_t(double(search_nodes.load(std::memory_order_relaxed)) / seconds) : 0;
 }
 
-// Records the state of the search in a root entry after one of its searches.
-static void search_record(RootMove* entry, int score, int depth, GTimer* timer) {
-    double seconds = g_timer_elapsed(timer, nullptr);
+// Records one search of a root entry: its score, the kind of bound the
+// window gave it, the iteration depth and the selective depth (never below
+// the depth: table cut-offs can end every line early).
+static void search_record(RootMove* entry, int score, int depth, uint8_t bound) {
     entry->score = score;
     entry->depth = depth;
-    entry->time = seconds;
-    entry->nps = search_nps(seconds);
-    entry->nodes = search_nodes.load(std::memory_order_relaxed);
-    entry->hashfull = hash_full_permille(search_table);
+    entry->bound = bound;
+    entry->reported = false;
+    entry->seldepth = search_seldepth > uint32_t(depth) ? search_seldepth : uint32_t(depth);
+}
+
+// Makes m on the position and appends it to the line when it is legal there.
+static bool search_line_push(Position* position, Move* line, int* made, Move m) {
+    if (m == MOVE_NULL || !move_is_pseudo_legal(position, m) || !move_make(position, m)) return false;
+    line[(*made)++] = m;
+    return true;
+}
+
+int search_extend_line(Position* position, Move* line, int made, int wanted) {
+    while (made < wanted) {
+        // A position already in the line would start a cycle.
+        if (made > 0 && position_repetition_count(position) > 0) break;
+        // The line cache's line from here, else the table's move.
+        const SearchPvCacheEntry* slot = &search_pv_cache.entries[position->key % SEARCH_PV_CACHE_SIZE];
+        int before = made;
+        if (slot->key == position->key)
+            for (int i = 0; i < slot->length && made < wanted; ++i)
+                if (!search_line_push(position, line, &made, slot->moves[i])) break;
+        if (made > before) continue;
+        if (!search_line_push(position, line, &made, hash_stored_move(search_table, position->key))) break;
+    }
+    line[made] = MOVE_NULL;
+    return made;
+}
+
+// Fills the entry's line after its root move, which is made on the position:
+// for an exact score the line the search collected, each move checked; for a
+// bound, none. A line shorter than the iteration depth (a table cut-off
+// ended it early) goes on with the line cache and the table.
+static void search_collect_pv(Position* position, RootMove* entry, int depth) {
+    int made = 0;
+    if (entry->bound == HASH_EXACT)
+        for (int i = 0; i < search_pv.length[0]; ++i)
+            if (!search_line_push(position, entry->pv, &made, search_pv.moves[0][i])) break;
+    int wanted = depth - 1 > SEARCH_MAX_PV ? SEARCH_MAX_PV : depth - 1;
+    if (wanted < made) wanted = made;
+    made = search_extend_line(position, entry->pv, made, wanted);
+    for (int i = 0; i < made; ++i) move_unmake(position);
 }
 
 // Moves the entry at k up to index i, shifting i..k-1 down by one.
@@ -70,7 +120,28 @@ static uint32_t search_rank_of(const RootMoveList* root, int v, uint32_t limit) 
     return i;
 }
 
-// Searches the root entry at k with aspiration windows; the root move is made.
+// Puts the line at k (k < pv_count) where its new score belongs among the
+// lines: up past every line it beats, or down past every line that beats it.
+// The lines thus stay in score order, and the last is always the lowest.
+// Returns its new index.
+static uint32_t search_place_line(RootMoveList* root, uint32_t k) {
+    int v = root->moves[k].score;
+    uint32_t i = search_rank_of(root, v, k);
+    if (i < k) {
+        search_move_entry(root, k, i);
+        return i;
+    }
+    uint32_t j = k;
+    while (j + 1 < root->pv_count && root->moves[j + 1].score > v) ++j;
+    if (j > k) {
+        RootMove entry = root->moves[k];
+        for (uint32_t m = k; m < j; ++m) root->moves[m] = root->moves[m + 1];
+        root->moves[j] = entry;
+    }
+    return j;
+}
+
+// Searches the line at k with aspiration windows; the root move is made.
 static void search_aspiration(Position* position, RootMoveList* root, uint32_t k, int depth, int alpha, int beta,
                               int delta, bool failed_high, GTimer* timer) {
     bool failed_low = false;
@@ -78,30 +149,30 @@ static void search_aspiration(Position* position, RootMoveList* root, uint32_t k
         // 1-2. Search; an interrupted result is discarded.
         int v = -search_alpha_beta(position, -beta, -alpha, depth - 1, 1, 0);
         if (search_should_stop()) return;
-        // 3. Record it.
+        // 3. Record it: outside the window it is only a bound.
         RootMove* entry = &root->moves[k];
-        search_record(entry, v, depth, timer);
-        entry->seldepth = search_seldepth;
-        hash_get_pv(search_table, position, entry->pv);
-        // 4. Move the entry up past every entry it beats.
-        uint32_t i = search_rank_of(root, v, k);
-        if (i < k) {
-            search_move_entry(root, k, i);
-            k = i;
-        }
-        // 5. Report.
-        search_print_pv_lines(root);
+        search_record(entry, v, depth, v <= alpha ? HASH_UPPER : v >= beta ? HASH_LOWER : HASH_EXACT);
+        search_collect_pv(position, entry, depth);
+        // 4. Keep the lines in score order.
+        k = search_place_line(root, k);
+        // 5. Report an exact score.
+        search_report(root, k, timer);
         // 6-9. Done, or widen the window on the side that failed.
         if (v == SEARCH_MATE) return;
         if (v < beta && v > alpha) return;
-        if (v <= alpha) {
-            if (failed_high) return;
+        if ((v <= alpha && failed_high) || (v >= beta && failed_low)) {
+            // It failed both ways and its score is only a bound. One line
+            // alone stops here; several lines are put in order by their
+            // scores, so they search it once more with the full window.
+            if (root->pv_count == 1) return;
+            alpha = -SEARCH_INFINITY;
+            beta = SEARCH_INFINITY;
+        } else if (v <= alpha) {
             delta *= 2;
             beta = v;
             alpha = v - delta < -SEARCH_INFINITY ? -SEARCH_INFINITY : v - delta;
             failed_low = true;
         } else {
-            if (failed_low) return;
             delta *= 2;
             alpha = v;
             beta = v + delta > SEARCH_INFINITY ? SEARCH_INFINITY : v + delta;
@@ -110,42 +181,26 @@ static void search_aspiration(Position* position, RootMoveList* root, uint32_t k
     }
 }
 
-// Tests a root move outside the principal variations against threshold t and
-// brings it in (then searches it fully) when it beats t.
+// Tests a root move outside the lines against the lowest line's score and
+// brings it in (then searches it fully) when it beats that score.
 static void search_null_window(Position* position, RootMoveList* root, uint32_t k, int depth, GTimer* timer) {
     int t = root->moves[root->pv_count - 1].score;
     // 1-2. Null-window search.
     int v = -search_alpha_beta(position, -t - 1, -t, depth - 1, 1, 0);
     if (search_should_stop()) return;
-    // 3. Record score, depth and continuation.
+    // 3. Record the bound it proved.
     RootMove* entry = &root->moves[k];
-    entry->score = v;
-    entry->depth = depth;
-    hash_get_pv(search_table, position, entry->pv);
-    // 4. Not better than the last principal variation.
+    search_record(entry, v, depth, v <= t ? HASH_UPPER : HASH_LOWER);
+    // 4. Not better than the lowest line.
     if (v <= t) return;
-    // 5. It enters the principal variations.
+    // 5. It enters the lines and the lowest line drops out.
     uint32_t i = search_rank_of(root, v, root->pv_count);
     search_move_entry(root, k, i);
     k = i;
-    search_record(&root->moves[k], v, depth, timer);
-    search_print_pv_lines(root);
+    search_collect_pv(position, &root->moves[k], depth);
     // 6. Full search from the failed-high window.
     int beta = v + 4 > SEARCH_INFINITY ? SEARCH_INFINITY : v + 4;
     search_aspiration(position, root, k, depth, v, beta, 4, true, timer);
-}
-
-bool search_sort_pv(RootMoveList* root) {
-    bool moved = false;
-    // Insertion sort, highest score first; equal scores keep their order.
-    for (uint32_t k = 1; k < root->pv_count; ++k) {
-        uint32_t i = search_rank_of(root, root->moves[k].score, k);
-        if (i < k) {
-            search_move_entry(root, k, i);
-            moved = true;
-        }
-    }
-    return moved;
 }
 
 void search_root(Position* position, RootMoveList* root, int depth, GTimer* timer) {
@@ -154,17 +209,22 @@ void search_root(Position* position, RootMoveList* root, int depth, GTimer* time
     search_seldepth = 0;
     // 2. A root without moves never reaches the search.
     if (root->count == 0) fatal_error("Illegal position: can not make any move!\n");
-    // 3. Every root move, in the order the last iteration left.
+    // 3. Every root move, in the order the last iteration left (lines move
+    //    up and down while they are searched, so the order is kept aside).
+    Move order[MOVELIST_CAPACITY];
+    for (uint32_t n = 0; n < root->count; ++n) order[n] = root->moves[n].move;
     for (uint32_t n = 0; n < root->count; ++n) {
         if (search_should_stop()) return;
-        if (depth > 9) search_print_currmove(int(n) + 1, root->moves[n].move);
-        if (!move_make(position, root->moves[n].move)) fatal_error("Wrong move!\n");
+        if (depth > 9) search_print_currmove(int(n) + 1, order[n]);
+        uint32_t k = 0;
+        while (root->moves[k].move != order[n]) ++k;
+        if (!move_make(position, order[n])) fatal_error("Wrong move!\n");
         search_seldepth = 0;
-        if (n < root->pv_count) {
-            int s = root->moves[n].score;
-            search_aspiration(position, root, n, depth, s - 1, s + 1, 2, false, timer);
+        if (k < root->pv_count) {
+            int s = root->moves[k].score;
+            search_aspiration(position, root, k, depth, s - 1, s + 1, 2, false, timer);
         } else {
-            search_null_window(position, root, n, depth, timer);
+            search_null_window(position, root, k, depth, timer);
         }
         move_unmake(position);
     }
@@ -176,13 +236,10 @@ void search_iterate(Position* position, RootMoveList* root, GTimer* timer) {
         uint32_t depth = search_iteration_depth.load(std::memory_order_relaxed);
         output_printf("info depth %u\n", depth);
         search_root(position, root, int(depth), timer);
+        search_report_final(root, timer);
         // 3. Stopped.
         if (search_should_stop()) return;
-        // 4. Put the principal variations of the completed iteration in score
-        //    order (a move that failed low was never moved down) and report
-        //    them again when that changed their order. Then stop at a mate
-        //    for either side.
-        if (search_sort_pv(root)) search_print_pv_lines(root);
+        // 4. Stop at a mate for either side.
         if (root->moves[0].score == SEARCH_MATE || root->moves[0].score == -SEARCH_MATE) return;
         // 5-6. Next depth; report the completed iteration.
         search_iteration_depth.store(depth + 1, std::memory_order_relaxed);
@@ -203,9 +260,15 @@ void search_run(Position* position, HashTable* table, RootMoveList* root, GTimer
     uint32_t multipv = uint32_t(search_multipv.load(std::memory_order_relaxed));
     root->pv_count = multipv < root->count ? multipv : root->count;
     search_iteration_depth.store(1, std::memory_order_relaxed);
-    if (search_depth_limit.load(std::memory_order_relaxed) == 0) {
+    if (root->count == 0) {
+        search_print_no_move(position);
+    } else if (search_depth_limit.load(std::memory_order_relaxed) == 0) {
         eval_evaluate(position);  // the value is not used
-    } else if (root->count > 1) {
+    } else {
+        // A single legal move under a clock is played at once, after a
+        // depth-1 search that reports it.
+        if (root->count == 1 && search_deadline.load(std::memory_order_relaxed) != 0)
+            search_depth_limit.store(1, std::memory_order_relaxed);
         search_iterate(position, root, timer);
     }
 }

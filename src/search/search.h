@@ -18,22 +18,65 @@ inline constexpr int SEARCH_MAX_MULTIPV = 20;
 // The history counters saturate here, so a counter always fits an int32 score.
 inline constexpr uint32_t SEARCH_HISTORY_MAX = 0x7FFFFFFF;
 
+// Longest principal variation a line shows, root move excluded.
+inline constexpr int SEARCH_MAX_PV = 64;
+// Plies below the root that collect a principal variation; deeper nodes
+// (endless checks) report none.
+inline constexpr unsigned SEARCH_PV_PLIES = 128;
+
 extern uint32_t search_history[64][64];
+// Deepest ply from the root that the search reached, main search and
+// quiescence together.
 extern uint32_t search_seldepth;
+
+// The principal variations collected during the search: row p holds the best
+// line found so far from the node p plies below the root moves (p = 0 is the
+// position after a root move), length[p] moves long.
+struct SearchPv {
+    uint8_t length[SEARCH_PV_PLIES];
+    Move moves[SEARCH_PV_PLIES][SEARCH_MAX_PV];
+};
+extern SearchPv search_pv;
+
+// The line cache: the lines of recent exact results by position key, so that
+// a line cut short by an exact table entry can be shown in full. It only
+// feeds the report; the search never reads it.
+inline constexpr uint32_t SEARCH_PV_CACHE_SIZE = 4096;
+struct SearchPvCacheEntry {
+    uint64_t key;
+    int32_t depth;
+    uint8_t length;
+    Move moves[SEARCH_MAX_PV];
+};
+struct SearchPvCache {
+    SearchPvCacheEntry entries[SEARCH_PV_CACHE_SIZE];
+};
+extern SearchPvCache search_pv_cache;
+
+// Empties the line cache.
+void search_pv_cache_clear();
+
+// The root moves a search is restricted to (go searchmoves); count 0: all.
+struct SearchMoveFilter {
+    uint32_t count;
+    Move moves[MOVELIST_CAPACITY];
+};
+extern SearchMoveFilter search_move_filter;
 extern std::atomic<int32_t> search_multipv;
 // The table the running search probes and stores into.
 extern HashTable* search_table;
 
+// One root move and the result of its last search. A depth of 0 means it has
+// not been searched yet; bound tells whether score is exact or only a bound
+// (HASH_EXACT, HASH_LOWER, HASH_UPPER: the values of the table's bounds).
 struct RootMove {
     Move move;
     int32_t score;
     int32_t depth;
     uint32_t seldepth;
-    uint64_t nps;
-    double time;
-    uint64_t nodes;
-    uint32_t hashfull;
-    Move pv[11];
+    uint8_t bound;
+    bool reported;               // whether a line has shown this result
+    Move pv[SEARCH_MAX_PV + 1];  // the line after move, MOVE_NULL-terminated
 };
 
 struct RootMoveList {
@@ -67,15 +110,18 @@ int search_next_move(Position* position, MoveList* list);
 // the one it makes, so that the load overlaps the search of this one.
 int search_next_move_prefetch(Position* position, MoveList* list, const HashTable* table);
 
+// Goes on with the line (`made` moves of it already made on the position)
+// from the position reached: the line cache's line from there, else the
+// table's move, while it is shorter than `wanted`. Every move is checked for
+// legality, the line stops before it would repeat a position, and it ends
+// with MOVE_NULL. The added moves stay made; returns the line's length.
+int search_extend_line(Position* position, Move* line, int made, int wanted);
+
 // The legal moves of the position: captures in generation order, then quiet moves.
 void search_root_moves(Position* position, RootMoveList* root);
 
 // Iterative deepening from search_iteration_depth until a stop, a mate or the depth limit.
 void search_iterate(Position* position, RootMoveList* root, GTimer* timer);
-
-// Orders the first pv_count root entries by score, highest first, keeping the
-// order of equal scores; true when an entry moved.
-bool search_sort_pv(RootMoveList* root);
 
 // One iteration at the given depth over every root move.
 void search_root(Position* position, RootMoveList* root, int depth, GTimer* timer);
@@ -86,14 +132,34 @@ unsigned long long search_milliseconds(double seconds);
 // Prints the currmovenumber line.
 void search_print_currmove(int number, Move move);
 
-// Prints the principal-variation lines of the first pv_count root moves.
-void search_print_pv_lines(const RootMoveList* root);
+// Prints the principal-variation lines of the first pv_count root moves that
+// have been searched, each with the search's current time and node count; a
+// score that is only a bound carries lowerbound or upperbound.
+void search_print_pv_lines(RootMoveList* root, GTimer* timer);
+
+// Prints the lines after a search of the root entry at k, unless its score
+// is only a bound: a bound is a window's edge, not an evaluation, and GUIs
+// would show it as one.
+void search_report(RootMoveList* root, uint32_t k, GTimer* timer);
+
+// At the end of an iteration, completed or stopped: prints the lines once
+// more when the best move's last result has not been shown (it was a bound,
+// or the search stopped before its exact score), so that the last line names
+// the move the search would play.
+void search_report_final(RootMoveList* root, GTimer* timer);
+
+// Prints the one line of a root without legal moves: a mate or a stalemate.
+void search_print_no_move(const Position* position);
 
 // Appends each move of a MOVE_NULL-terminated sequence and a space to out.
 char* search_format_pv(char* out, const Move* pv);
 
+// Nodes per second so far, 0 before any time has passed.
+uint64_t search_nps(double seconds);
+
 // Runs one whole search of the position with the table under the limits set in
-// the control state: empty history, cleared table, the root list, then the
-// deepening (skipped at depth limit 0 or with at most one legal move). The
-// root list holds the result; its first move is the best.
+// the control state: empty history, cleared table, the root list (restricted
+// by search_move_filter), then the deepening. It is skipped at depth limit 0
+// and without legal moves; a single legal move under a clock is searched to
+// depth 1 only. The root list holds the result; its first move is the best.
 void search_run(Position* position, HashTable* table, RootMoveList* root, GTimer* timer);

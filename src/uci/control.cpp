@@ -38,6 +38,7 @@ void search_limits_reset() {
     search_iteration_depth.store(0, std::memory_order_relaxed);
     search_node_limit.store(0, std::memory_order_relaxed);
     search_depth_limit.store(0, std::memory_order_relaxed);
+    search_deadline.store(0, std::memory_order_relaxed);
     search_select_test(search_stop_test_flag);
 }
 

@@ -15,13 +15,14 @@ extern std::atomic<uint32_t> search_iteration_depth;
 extern std::atomic<uint32_t> search_depth_limit;
 extern std::atomic<uint64_t> search_node_limit;
 extern std::atomic<SearchStopTest> search_stop_test;
-// Monotonic time (GLib microseconds) at which a timed search stops itself.
+// Monotonic time (GLib microseconds) at which a timed search stops itself; 0
+// when the search has no time limit.
 extern std::atomic<int64_t> search_deadline;
 // Test and fuzzing hook, 0 (no cap) in the engine: when set, every search also
 // stops once its node counter passes this many nodes. Set it before any search.
 extern uint64_t search_node_cap;
 
-// Zeroes the counters and limits and selects the flag-only stop test.
+// Zeroes the counters, limits and deadline and selects the flag-only stop test.
 void search_limits_reset();
 
 // Sets the deepest iteration and selects the depth stop test.

@@ -97,10 +97,66 @@ gboolean uci_on_timer(gpointer) {
     return FALSE;
 }
 
-void uci_cmd_go(const char* text) {
-    // 1-4. Reset the limits; every search is limited to 40 iterations.
+// Whether the word starts another part of a go command (it ends a searchmoves list).
+static bool uci_is_go_keyword(const std::string& word) {
+    static const char* const KEYWORDS[] = {"searchmoves", "ponder", "wtime", "btime", "winc",     "binc",
+                                           "movestogo",   "depth",  "nodes", "mate",  "movetime", "infinite"};
+    for (const char* keyword : KEYWORDS)
+        if (!g_ascii_strcasecmp(word.c_str(), keyword)) return true;
+    return false;
+}
+
+// The legal move of the position whose text is the word (any case), or MOVE_NULL.
+static Move uci_legal_move(Position* position, const std::string& word) {
+    MoveList list;
+    movegen_all(position, &list);
+    for (int k = 0; k < list.count; ++k) {
+        char text[6];
+        move_to_text(list.moves[k], text);
+        if (g_ascii_strcasecmp(word.c_str(), text) != 0) continue;
+        if (!move_make(position, list.moves[k])) return MOVE_NULL;
+        move_unmake(position);
+        return list.moves[k];
+    }
+    return MOVE_NULL;
+}
+
+// Takes the searchmoves lists out of a go command's text: the legal moves they
+// name go into search_move_filter (unknown and illegal ones are skipped), and
+// the rest of the text is returned, its words joined by single spaces.
+static std::string uci_go_take_searchmoves(const char* text, Position* position) {
+    std::string rest;
+    std::string word;
+    bool in_list = false;
+    for (const char* p = uci_next_word(text, word); !word.empty(); p = uci_next_word(p, word)) {
+        if (!g_ascii_strcasecmp(word.c_str(), "searchmoves")) {
+            in_list = true;
+        } else if (in_list && !uci_is_go_keyword(word)) {
+            Move m = uci_legal_move(position, word);
+            if (m != MOVE_NULL && search_move_filter.count < uint32_t(MOVELIST_CAPACITY))
+                search_move_filter.moves[search_move_filter.count++] = m;
+        } else {
+            in_list = false;
+            rest += word;
+            rest += ' ';
+        }
+    }
+    return rest;
+}
+
+void uci_cmd_go(const char* full_text) {
+    // 1-4. Reset the limits; every search is limited to 40 iterations. A
+    // searchmoves list restricts the root and leaves the rest to be read as
+    // a go line without it.
     search_limits_reset();
     uci_search_set_infinite(false);
+    search_move_filter.count = 0;
+    std::string without_list;
+    const char* text = full_text;
+    if (strcasestr(full_text, "searchmoves")) {
+        without_list = uci_go_take_searchmoves(full_text, uci_position);
+        text = without_list.c_str();
+    }
     std::string word;
     const char* p = uci_next_word(text, word);
     search_limits_set_depth(SEARCH_DEFAULT_DEPTH);

@@ -2,7 +2,6 @@
 // the options and the position command.
 #include "uci.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -89,11 +88,18 @@ void uci_cmd_setoption(const char* text) {
     if (!option || !has_value) return;
     uci_next_word(rest, word);
     char* end = nullptr;
-    errno = 0;
     long long value = strtoll(word.c_str(), &end, 10);
-    if (word.empty() || *end) return;  // not a number: ignored like an unknown option
-    if (errno == ERANGE || value < option->min || value > option->max)
-        fatal_error("Wrong option value (%s:%lld)\n", option->name, value);
+    if (word.empty() || *end) {
+        // Not a number: the option keeps its value, and the engine says so.
+        std::string reply = std::string("info string ") + option->name + ": value '" + word.substr(0, 32) +
+                            "' is not a number, the option is unchanged\n";
+        output_write(reply.data(), reply.size());
+        return;
+    }
+    // A number out of range (however large: strtoll saturates) is taken to
+    // the nearest end of the range, as a GUI's "more" button expects.
+    if (value < option->min) value = option->min;
+    if (value > option->max) value = option->max;
     option->on_change(int32_t(value));
 }
 
@@ -109,7 +115,10 @@ bool uci_dispatch_line(const char* line) {
     if (command.empty()) return true;  // an empty or blank line has no command
     const char* name = command.c_str();
     if (!g_ascii_strcasecmp(name, "stop") || !g_ascii_strcasecmp(name, "ucinewgame")) {
-        // ucinewgame has nothing else to reset: every search starts from a cleared table and history.
+        // ucinewgame resets nothing else. Every search starts from an empty
+        // history and a table whose slots all count as free, but the table
+        // still holds the keys and moves of earlier searches, which order the
+        // next search's moves.
         uci_search_halt();
     } else if (!g_ascii_strcasecmp(name, "go")) {
         uci_search_halt();

@@ -1,4 +1,4 @@
-// The transposition table: replacement, skip, clearing, fullness and PV reading.
+// The transposition table: replacement, skip, clearing and fullness.
 #include <gtest/gtest.h>
 
 #include "hash.h"
@@ -76,47 +76,6 @@ TEST_F(HashFixture, ClearSurvivesGenerationWrap) {
 TEST_F(HashFixture, FullnessCountsUsedSlots) {
     for (uint64_t k = 1; k <= 6554; ++k) hash_store(table, k, 1, 0, HASH_EXACT, 0, 0);
     EXPECT_EQ(hash_full_permille(table), 100u);
-}
-
-TEST_F(HashFixture, PvStopsAfterTenMovesOfACycle) {
-    Position* p = position_new();
-    Position before;
-    position_copy(&before, p);
-    // Knights out and back: a cycle of four positions.
-    const Move cycle[4] = {move_new(G1, F3), move_new(G8, F6), move_new(F3, G1), move_new(F6, G8)};
-    for (int i = 0; i < 4; ++i) {
-        hash_store(table, p->key, 3, 0, HASH_EXACT, cycle[i], 0);
-        ASSERT_TRUE(move_make(p, cycle[i]));
-    }
-    for (int i = 0; i < 4; ++i) move_unmake(p);
-    Move pv[11];
-    hash_get_pv(table, p, pv);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(pv[i], cycle[i % 4]) << i;
-    EXPECT_EQ(pv[10], MOVE_NULL);
-    EXPECT_EQ(p->key, before.key);
-    EXPECT_EQ(p->ply, before.ply);
-    EXPECT_EQ(0, memcmp(p->board, before.board, sizeof p->board));
-    position_free(p);
-}
-
-TEST_F(HashFixture, PvSkipsMovesThatAreNotLegalHere) {
-    Position* p = position_new();
-    // A stored castling the start position cannot play, and a move of an empty square.
-    for (Move bad : {Move(0x1804), move_new(E4, E5)}) {
-        hash_resize(table, 1);
-        hash_store(table, p->key, 3, 0, HASH_EXACT, bad, 0);
-        Move pv[11];
-        hash_get_pv(table, p, pv);
-        EXPECT_EQ(pv[0], MOVE_NULL);
-    }
-    // A pinned piece's move is pseudo-legal but refused by make: the chain stops there.
-    ASSERT_EQ(position_set_fen(p, "4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1"), nullptr);
-    hash_store(table, p->key, 3, 0, HASH_EXACT, move_new(E2, C3), 0);
-    Move pv[11];
-    hash_get_pv(table, p, pv);
-    EXPECT_EQ(pv[0], MOVE_NULL);
-    EXPECT_EQ(p->ply, 0);
-    position_free(p);
 }
 
 }  // namespace

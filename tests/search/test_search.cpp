@@ -250,13 +250,24 @@ TEST_F(SearchTest, MultiPvPrintsNumberedLines) {
         set(c.fen);
         search(2, c.multipv);
         EXPECT_EQ(root.pv_count, c.lines);
+        // Each group is numbered from 1; at depth 1 a group shows only the
+        // moves searched so far, from depth 2 on every line.
         unsigned next = 1;
+        bool depth_two = false;
         for (const std::string& line : search_test_lines()) {
-            if (line.find(" pv ") == std::string::npos) continue;
+            if (line == "info depth 2") depth_two = true;
+            if (line.find(" pv ") == std::string::npos) {
+                if (depth_two) EXPECT_TRUE(next == 1 || next == c.lines + 1) << line;
+                next = 1;
+                continue;
+            }
+            if (line.rfind("info multipv 1 ", 0) == 0) {
+                if (depth_two) EXPECT_TRUE(next == 1 || next == c.lines + 1) << line;
+                next = 1;
+            }
             EXPECT_EQ(line.rfind("info multipv " + std::to_string(next) + " depth ", 0), 0u) << line;
-            next = next == c.lines ? 1 : next + 1;
+            ++next;
         }
-        EXPECT_EQ(next, 1u);
     }
 }
 
@@ -306,6 +317,48 @@ TEST_F(SearchTest, MultiPvLinesAreTheBestMovesInScoreOrder) {
             move_unmake(position);
             EXPECT_LE(score, root.moves[last].score) << text_of(root.moves[j].move);
         }
+    }
+}
+
+TEST_F(SearchTest, LineExtensionChecksEveryMoveAndStopsAtACycle) {
+    search_table = table;
+    hash_resize(table, 4);
+    search_pv_cache_clear();
+    Position before;
+    position_copy(&before, position);
+    // Knights out and back: a cycle of four positions, stored in the table.
+    const Move cycle[4] = {move_new(G1, F3), move_new(G8, F6), move_new(F3, G1), move_new(F6, G8)};
+    for (const Move m : cycle) {
+        hash_store(table, position->key, 3, 0, HASH_EXACT, m, 0);
+        ASSERT_TRUE(move_make(position, m));
+    }
+    for (int i = 0; i < 4; ++i) move_unmake(position);
+    Move line[SEARCH_MAX_PV + 1];
+    int made = search_extend_line(position, line, 0, SEARCH_MAX_PV);
+    ASSERT_EQ(made, 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(line[i], cycle[i]) << i;
+    EXPECT_EQ(line[4], MOVE_NULL);
+    for (int i = 0; i < made; ++i) move_unmake(position);
+    expect_same_position(position, &before);
+    // A line never goes past its wanted length.
+    EXPECT_EQ(search_extend_line(position, line, 0, 2), 2);
+    move_unmake(position);
+    move_unmake(position);
+    // A stored castling the start position cannot play, a move of an empty
+    // square, and a pinned knight's move (pseudo-legal, refused by make).
+    const struct {
+        const char* fen;
+        Move move;
+    } bad[] = {{"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", Move(0x1804)},
+               {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", move_new(E4, E5)},
+               {"4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", move_new(E2, C3)}};
+    for (const auto& c : bad) {
+        set(c.fen);
+        hash_resize(table, 1);
+        hash_store(table, position->key, 3, 0, HASH_EXACT, c.move, 0);
+        EXPECT_EQ(search_extend_line(position, line, 0, 10), 0) << c.fen;
+        EXPECT_EQ(line[0], MOVE_NULL);
+        EXPECT_EQ(position->ply, 0);
     }
 }
 

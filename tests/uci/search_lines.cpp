@@ -68,22 +68,22 @@ std::optional<SearchLine> parse_pv_line(const std::vector<std::string>& words) {
         line.multipv = std::stoi(words[2]);
         at = 3;
     }
-    static const std::vector<const char*> FIELDS = {"depth", "#", "seldepth", "#", "score",    "cp", "#", "time", "#",
-                                                    "nodes", "#", "nps",      "#", "hashfull", "#",  "pv"};
-    if (!words_match(words, at, FIELDS) || words.size() < at + FIELDS.size() + 1) return std::nullopt;
-    const std::string& depth = words[at + 1];
-    const std::string& seldepth = words[at + 3];
-    const std::string& score = words[at + 6];
-    const std::string& nodes = words[at + 10];
-    const std::string& hashfull = words[at + 14];
-    if (!is_unsigned(depth) || !is_unsigned(seldepth) || !is_signed(score) || !is_unsigned(words[at + 8]) ||
-        !is_unsigned(nodes) || !is_unsigned(words[at + 12]) || !is_unsigned(hashfull))
+    if (!words_match(words, at, {"depth", "#", "seldepth", "#", "score", "cp", "#"}) || !is_unsigned(words[at + 1]) ||
+        !is_unsigned(words[at + 3]) || !is_signed(words[at + 6]))
         return std::nullopt;
-    line.depth = std::stoi(depth);
-    line.score = std::stoi(score);
-    line.nodes = std::stoull(nodes);
-    line.hashfull = std::stoi(hashfull);
-    line.time = std::stoull(words[at + 8]);
+    line.depth = std::stoi(words[at + 1]);
+    line.seldepth = std::stoi(words[at + 3]);
+    line.score = std::stoi(words[at + 6]);
+    at += 7;
+    if (at < words.size() && (words[at] == "lowerbound" || words[at] == "upperbound")) line.bound = words[at++];
+    static const std::vector<const char*> FIELDS = {"time", "#", "nodes", "#", "nps", "#", "hashfull", "#", "pv"};
+    if (!words_match(words, at, FIELDS) || words.size() < at + FIELDS.size() + 1) return std::nullopt;
+    if (!is_unsigned(words[at + 1]) || !is_unsigned(words[at + 3]) || !is_unsigned(words[at + 5]) ||
+        !is_unsigned(words[at + 7]))
+        return std::nullopt;
+    line.time = std::stoull(words[at + 1]);
+    line.nodes = std::stoull(words[at + 3]);
+    line.hashfull = std::stoi(words[at + 7]);
     for (size_t k = at + FIELDS.size(); k < words.size(); ++k) {
         if (!is_move_text(words[k])) return std::nullopt;
         line.moves.push_back(words[k]);
@@ -139,6 +139,14 @@ std::optional<SearchLine> parse_search_line(const std::string& line) {
     if (!words) return std::nullopt;
     const std::vector<std::string>& w = *words;
     if (trailing_space) return parse_pv_line(w);
+    if (w.size() == 6 && words_match(w, 1, {"depth", "0", "score"}) &&
+        ((w[4] == "mate" && w[5] == "0") || (w[4] == "cp" && is_signed(w[5])))) {
+        SearchLine result;
+        result.kind = SearchLineKind::NO_MOVE;
+        result.mate = w[4] == "mate";
+        result.score = std::stoi(w[5]);
+        return result;
+    }
     if (w.size() == 3 && w[1] == "depth" && is_unsigned(w[2])) {
         SearchLine result;
         result.kind = SearchLineKind::DEPTH;
@@ -203,10 +211,20 @@ int legal_move_count(const std::string& position) { return int(legal_moves(posit
 
 SearchSummary check_search_output(const std::vector<std::string>& lines, const std::string& position, size_t pv_count) {
     SearchSummary summary;
-    int next_multipv = 1;
-    std::vector<std::string> group;  // root moves of the multipv group being read
-    int next_currmove = 1;
+    int group_size = 0;                                // lines of the multipv group being read
+    std::vector<std::string> group;                    // its root moves
     std::vector<int> score_of_index(pv_count + 1, 0);  // last score shown for each multipv number
+    int next_currmove = 1;
+    uint64_t max_time = 0;
+    bool bound_seen = false;  // a bound line: only the final report may follow
+    // A group of lines ends at the first line that is not one of them; only
+    // the first iteration's may be incomplete.
+    auto close_group = [&](const std::string& text) {
+        if (pv_count > 1 && group_size > 0 && summary.depth_lines > 1)
+            EXPECT_EQ(group_size, int(pv_count)) << "incomplete multipv group before: " << text;
+        group_size = 0;
+        group.clear();
+    };
     for (size_t k = 0; k < lines.size(); ++k) {
         const std::string& text = lines[k];
         std::optional<SearchLine> line = parse_search_line(text);
@@ -216,32 +234,43 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
         }
         if (!summary.bestmove.empty()) ADD_FAILURE() << "line after bestmove: " << text;
         int iteration = summary.depth_lines;
+        if (line->kind != SearchLineKind::PV) close_group(text);
+        // A bound is shown only by the report that ends an iteration.
+        if (bound_seen && line->kind != SearchLineKind::PV && line->kind != SearchLineKind::TIME &&
+            line->kind != SearchLineKind::BESTMOVE)
+            ADD_FAILURE() << "a line with a bound score before: " << text;
+        if (line->kind == SearchLineKind::TIME) bound_seen = false;
         switch (line->kind) {
         case SearchLineKind::DEPTH:
             // Each iteration is announced once, after the previous one closed.
             EXPECT_EQ(line->depth, iteration + 1) << text;
             EXPECT_EQ(summary.time_lines, iteration) << "iteration announced before the last one closed: " << text;
-            EXPECT_EQ(next_multipv, 1) << "incomplete multipv group before: " << text;
             ++summary.depth_lines;
             next_currmove = 1;
             break;
+        case SearchLineKind::NO_MOVE: EXPECT_EQ(iteration, 0) << text; break;
         case SearchLineKind::PV: {
             ++summary.pv_lines;
             EXPECT_GE(iteration, 1) << "pv line before the first iteration: " << text;
             EXPECT_EQ(summary.time_lines, iteration - 1) << "pv line outside an iteration: " << text;
+            EXPECT_GE(line->depth, 1) << text;
             EXPECT_LE(line->depth, iteration) << text;
+            EXPECT_GE(line->seldepth, line->depth) << text;
             EXPECT_LE(line->hashfull, 1000) << text;
             EXPECT_LE(line->score, 30000) << text;
-            summary.max_pv_time = std::max(summary.max_pv_time, line->time);
             EXPECT_GE(line->score, -30000) << text;
-            EXPECT_LE(line->moves.size(), 11u) << text;
+            EXPECT_LE(line->moves.size(), 65u) << text;
+            EXPECT_GE(line->time, max_time) << "time went back: " << text;
+            max_time = std::max(max_time, line->time);
+            summary.max_pv_time = std::max(summary.max_pv_time, line->time);
+            if (!line->bound.empty()) bound_seen = true;
             if (pv_count == 1) {
                 EXPECT_EQ(line->multipv, 0) << "multipv field with one pv: " << text;
-                EXPECT_EQ(line->depth, iteration) << text;
             } else {
-                EXPECT_EQ(line->multipv, next_multipv) << text;
-                next_multipv = next_multipv == int(pv_count) ? 1 : next_multipv + 1;
-                if (line->multipv == 1) group.clear();
+                if (line->multipv == 1) close_group(text);
+                EXPECT_EQ(line->multipv, group_size + 1) << text;
+                EXPECT_LE(line->multipv, int(pv_count)) << text;
+                ++group_size;
                 EXPECT_EQ(std::count(group.begin(), group.end(), line->moves[0]), 0) << "move listed twice: " << text;
                 group.push_back(line->moves[0]);
                 if (line->multipv >= 1 && size_t(line->multipv) <= pv_count)
@@ -251,10 +280,7 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
                 summary.last_pv_move = line->moves[0];
                 summary.last_pv_score = line->score;
             }
-            // With several lines, entries not yet searched at this depth show their old counts.
-            if (pv_count == 1) {
-                EXPECT_GE(line->nodes, summary.max_nodes) << "node count went down: " << text;
-            }
+            EXPECT_GE(line->nodes, summary.max_nodes) << "node count went down: " << text;
             summary.max_nodes = std::max(summary.max_nodes, line->nodes);
             std::string illegal = first_illegal_move(position, line->moves);
             EXPECT_EQ(illegal, "") << "illegal move in pv of " << position << ": " << text;
@@ -262,9 +288,10 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
         }
         case SearchLineKind::TIME:
             EXPECT_EQ(summary.time_lines, iteration - 1) << "time line outside an iteration: " << text;
-            EXPECT_EQ(next_multipv, 1) << "incomplete multipv group before: " << text;
             EXPECT_LE(line->hashfull, 1000) << text;
             EXPECT_GE(line->nodes, summary.max_nodes) << "node count went down: " << text;
+            EXPECT_GE(line->time, max_time) << "time went back: " << text;
+            max_time = std::max(max_time, line->time);
             summary.max_nodes = std::max(summary.max_nodes, line->nodes);
             ++summary.time_lines;
             // A completed iteration leaves its principal variations in score order.
@@ -280,9 +307,10 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
             break;
         case SearchLineKind::BESTMOVE:
             summary.bestmove = line->moves[0];
-            EXPECT_EQ(next_multipv, 1) << "incomplete multipv group before: " << text;
             if (summary.bestmove != "0000") {
                 EXPECT_EQ(first_illegal_move(position, line->moves), "") << "illegal bestmove in " << position;
+                // The last line shown names the move played.
+                if (summary.pv_lines > 0) EXPECT_EQ(summary.last_pv_move, summary.bestmove) << position;
             }
             break;
         }

@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
-enum class SearchLineKind { DEPTH, PV, TIME, CURRMOVE, BESTMOVE };
+enum class SearchLineKind { DEPTH, PV, TIME, CURRMOVE, BESTMOVE, NO_MOVE };
 
 struct SearchLine {
     SearchLineKind kind = SearchLineKind::DEPTH;
     int depth = 0;                   // DEPTH and PV
     int multipv = 0;                 // PV: 0 when the line has no multipv field
-    int score = 0;                   // PV
+    int score = 0;                   // PV and NO_MOVE
+    bool mate = false;               // NO_MOVE: the score is "mate N"
+    int seldepth = 0;                // PV
+    std::string bound;               // PV: "", "lowerbound" or "upperbound"
     uint64_t nodes = 0;              // PV and TIME
     uint64_t time = 0;               // PV and TIME: milliseconds since the search started
     int hashfull = 0;                // PV and TIME
@@ -52,7 +55,9 @@ struct SearchSummary {
 
 // Checks the lines of one search, from after go up to and including bestmove:
 // every line well formed, iterations announced and closed in order, pv lines
-// grouped and numbered 1..pv_count (no number when pv_count is 1), node counts
-// never decreasing, every pv and the bestmove legal in `position`. Failures are
-// reported through gtest.
+// grouped and numbered 1..pv_count (no number when pv_count is 1; a group of
+// the first iteration may hold fewer, its other moves not searched yet),
+// seldepth never below depth, time and node counts never decreasing, bound
+// scores only in the last group of an iteration, every pv and the bestmove
+// legal in `position`. Failures are reported through gtest.
 SearchSummary check_search_output(const std::vector<std::string>& lines, const std::string& position, size_t pv_count);

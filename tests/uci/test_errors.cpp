@@ -27,10 +27,6 @@ TEST_P(ErrorStop, PrintsItsMessageAndExitsWithOne) {
 }
 
 const ErrorCase ERROR_CASES[] = {
-    {"MultiPVAboveRange", {"setoption name MultiPV value 21"}, "Wrong option value (MultiPV:21)\n"},
-    {"MultiPVZero", {"setoption name multipv value 0"}, "Wrong option value (MultiPV:0)\n"},
-    {"HashZero", {"setoption name Hash value 0"}, "Wrong option value (Hash:0)\n"},
-    {"HashNegative", {"setoption name Hash value -5"}, "Wrong option value (Hash:-5)\n"},
     {"SetoptionWithoutName", {"setoption foo"}, "Wrong uci command!\n"},
     {"SetoptionAlone", {"setoption"}, "Wrong uci command!\n"},
     {"MoveToEmptyFarSquare", {"position startpos moves e2e5"}, "Can not make move (e2e5)!\n"},
@@ -67,9 +63,6 @@ const ErrorCase ERROR_CASES[] = {
      {"position startpos moves " + std::string(5000, 'x')},
      "Can not make move (" + std::string(5000, 'x') + ")!\n"},
     // Errors right after a search was running end the process just the same.
-    {"OptionErrorDuringSearch",
-     {"go infinite", "setoption name MultiPV value 21"},
-     "Wrong option value (MultiPV:21)\n"},
     {"MoveErrorDuringSearch", {"go infinite", "position startpos moves e2e5"}, "Can not make move (e2e5)!\n"},
 };
 

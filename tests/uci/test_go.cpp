@@ -1,5 +1,5 @@
 // Searches through the real binary: the line sequence under depth, node, time
-// and clock limits, MultiPV, and the positions answered without a search.
+// and clock limits, MultiPV, forced moves and roots without a move.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -257,27 +257,34 @@ TEST(Go, MultiPVNumbersItsLines) {
         std::vector<std::string> lines = run_search(engine, c.position, "go depth 3");
         SearchSummary s = check_search_output(lines, c.position, pv_count);
         EXPECT_EQ(s.depth_lines, 3);
-        EXPECT_GT(s.pv_lines, 0);
-        EXPECT_EQ(s.pv_lines % int(pv_count), 0);
+        EXPECT_GE(s.pv_lines, int(pv_count));
         EXPECT_EQ(s.bestmove, s.last_pv_move);
     }
     quit_cleanly(engine);
 }
 
-TEST(Go, AnsweredAtOnceWithoutSearching) {
+TEST(Go, ForcedMovesAreShownAndMovelessRootsScored) {
+    // A single legal move is reported by at least one full line: under a
+    // clock or movetime at once, after a depth-1 search; under the other
+    // limits it is searched like any root. A root without moves prints one
+    // depth-0 line with its score, then bestmove 0000.
     struct Case {
         std::string position;
         std::string go;
-        std::string bestmove;  // empty: any legal move
+        std::string bestmove;    // empty: any legal move
+        std::string first_line;  // the exact first line; empty: not checked
+        int depth_lines;         // iterations announced
     };
     const std::vector<Case> cases = {
-        {ONE_MOVE, "go depth 5", "h1g1"},
-        {ONE_MOVE, "go movetime 20000", "h1g1"},
-        {MATED, "go depth 3", "0000"},
-        {MATED_BY_MOVE, "go mate 2", "0000"},
-        {STALEMATE, "go movetime 20000", "0000"},
-        {STALEMATE, "go wtime 1000 btime 1000", "0000"},
-        {"startpos", "go depth 0", ""},
+        {ONE_MOVE, "go movetime 20000", "h1g1", "info depth 1", 1},
+        {ONE_MOVE, "go wtime 60000 btime 60000", "h1g1", "info depth 1", 1},
+        {ONE_MOVE, "go depth 5", "h1g1", "info depth 1", 5},
+        {ONE_MOVE, "go nodes 3000", "h1g1", "info depth 1", -1},
+        {MATED, "go depth 3", "0000", "info depth 0 score mate 0", 0},
+        {MATED_BY_MOVE, "go mate 2", "0000", "info depth 0 score mate 0", 0},
+        {STALEMATE, "go movetime 20000", "0000", "info depth 0 score cp 0", 0},
+        {STALEMATE, "go wtime 1000 btime 1000", "0000", "info depth 0 score cp 0", 0},
+        {"startpos", "go depth 0", "", "", 0},
     };
     EngineProcess engine;
     for (const Case& c : cases) {
@@ -285,10 +292,22 @@ TEST(Go, AnsweredAtOnceWithoutSearching) {
         ASSERT_EQ(first_illegal_move(c.position, {}), "");
         double seconds = 0;
         std::vector<std::string> lines = run_search(engine, c.position, c.go, &seconds);
-        ASSERT_EQ(lines.size(), 1u) << "info lines without a search:" << engine.transcript();
         SearchSummary s = check_search_output(lines, c.position, 1);
         if (!c.bestmove.empty()) {
             EXPECT_EQ(s.bestmove, c.bestmove);
+        }
+        if (!c.first_line.empty()) {
+            EXPECT_EQ(lines.front(), c.first_line);
+        }
+        if (c.depth_lines >= 0) {
+            EXPECT_EQ(s.depth_lines, c.depth_lines);
+        }
+        if (c.bestmove != "0000" && !c.first_line.empty()) {
+            EXPECT_GE(s.pv_lines, 1);
+            EXPECT_EQ(s.last_pv_move, c.bestmove);
+        }
+        if (c.first_line.empty() || c.bestmove == "0000") {
+            EXPECT_EQ(s.pv_lines, 0);
         }
         // Far below the timers above: the answer did not wait for them.
         EXPECT_LT(seconds, 10.0);

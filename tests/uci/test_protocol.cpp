@@ -123,7 +123,9 @@ TEST(Protocol, SurvivesOddInput) {
         {"position without words", "position\n", {}},
         {"unknown option", "setoption name Ponder value true\n", {}},
         {"option without value", "setoption name Hash\n", {}},
-        {"option value not a number", "setoption name Hash value lots\n", {}},
+        {"option value not a number",
+         "setoption name Hash value lots\n",
+         {"info string Hash: value 'lots' is not a number, the option is unchanged"}},
     };
     // One process takes every case in turn, so a case that corrupts state shows later too.
     EngineProcess engine;
