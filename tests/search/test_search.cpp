@@ -287,6 +287,16 @@ TEST_F(SearchTest, MultiPvLinesAreTheBestMovesInScoreOrder) {
         {"7k/8/8/8/8/8/8/K7 w - - 0 1", 3, 3, {"a1b1", "a1a2", "a1b2"}},
         // d2d3 enters the lines at depth 4 and then fails low at their head.
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 4, 4, {}},
+        // g5e3 (-35) and e2d2 (-42) belong above g5f6 (-55) and g1h1 (-76).
+        {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 7, 5, {}},
+        // g3g4 must not be pushed out by a move that enters below it.
+        {"8/8/4kpp1/3p4/p2P1P2/P3K1P1/8/8 w - - 0 1", 7, 2, {}},
+        {"8/8/4kpp1/3p4/p2P1P2/P3K1P1/8/8 w - - 0 1", 7, 3, {}},
+        {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 6, 3, {}},
+        {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 5, 5, {}},
+        {"2kr3r/ppp2ppp/2n1bn2/2b1p3/4P3/2NP1N2/PPP1BPPP/R1B2RK1 b - - 4 9", 6, 4, {}},
+        {"8/5pk1/6p1/8/2P5/1P4P1/5PK1/8 w - - 0 1", 8, 3, {}},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 5, 4, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);

@@ -1,0 +1,216 @@
+// Analysis as a GUI shows it, through the binary: the K best lines, no score
+// that a search did not establish, whole principal variations, go
+// searchmoves, and option values a GUI may send out of range.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "engine_process.h"
+#include "search_lines.h"
+
+namespace {
+
+// Sets the position, runs one go and returns every line up to bestmove.
+std::vector<std::string> analyse(EngineProcess& engine, const std::string& position, const std::string& go) {
+    engine.send("position " + position);
+    engine.send(go);
+    std::vector<std::string> lines;
+    EXPECT_TRUE(engine.read_until(is_bestmove, &lines)) << go << engine.transcript();
+    return lines;
+}
+
+// The root moves of the last group of lines before the last info time line
+// (the lines a completed search leaves), in their order.
+std::vector<std::string> final_lines(const std::vector<std::string>& lines) {
+    std::vector<std::string> group;
+    bool in_group = false;
+    for (const std::string& text : lines) {
+        std::optional<SearchLine> line = parse_search_line(text);
+        if (!line) continue;
+        if (line->kind == SearchLineKind::TIME) in_group = false;
+        if (line->kind != SearchLineKind::PV) continue;
+        if (line->multipv <= 1 || !in_group) group.clear();
+        in_group = true;
+        group.push_back(line->moves[0]);
+    }
+    return group;
+}
+
+// The last pv line (numbered 1 or unnumbered) of the output.
+SearchLine last_pv(const std::vector<std::string>& lines) {
+    SearchLine last;
+    for (const std::string& text : lines) {
+        std::optional<SearchLine> line = parse_search_line(text);
+        if (line && line->kind == SearchLineKind::PV && line->multipv <= 1) last = *line;
+    }
+    return last;
+}
+
+void quit_cleanly(EngineProcess& engine) {
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
+    EXPECT_EQ(engine.error_output(), "");
+}
+
+TEST(Analysis, MultiPvLinesAreTheBestMoves) {
+    // A move that scores between the lowest line and the line last in the
+    // list must enter, and a move that enters pushes out the lowest line.
+    struct Case {
+        std::string position;
+        int multipv;
+        std::vector<std::string> in;   // moves among the final lines
+        std::vector<std::string> out;  // moves not among them
+    };
+    const std::vector<Case> cases = {
+        {"fen r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+         5,
+         {"g5e3", "e2d2"},
+         {"g5f6", "g1h1"}},
+        {"fen 8/8/4kpp1/3p4/p2P1P2/P3K1P1/8/8 w - - 0 1", 2, {"g3g4"}, {}},
+        {"fen 8/8/4kpp1/3p4/p2P1P2/P3K1P1/8/8 w - - 0 1", 3, {"g3g4", "e3e2"}, {}},
+    };
+    EngineProcess engine;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position + " multipv " + std::to_string(c.multipv));
+        engine.send("setoption name MultiPV value " + std::to_string(c.multipv));
+        std::vector<std::string> lines = analyse(engine, c.position, "go depth 7");
+        check_search_output(lines, c.position, size_t(c.multipv));
+        std::vector<std::string> shown = final_lines(lines);
+        EXPECT_EQ(shown.size(), size_t(c.multipv));
+        for (const std::string& m : c.in) EXPECT_EQ(std::count(shown.begin(), shown.end(), m), 1) << m;
+        for (const std::string& m : c.out) EXPECT_EQ(std::count(shown.begin(), shown.end(), m), 0) << m;
+    }
+    quit_cleanly(engine);
+}
+
+TEST(Analysis, OnlyEstablishedScoresAreShown) {
+    // Before this mate in 3 the aspiration windows fail high again and again
+    // (+9.27 ... +173.03 as bounds): none of those is a line's evaluation. The
+    // lines show exact scores, all of the same few values.
+    const std::string position = "fen 8/7k/5K2/8/8/8/8/6R1 w - - 0 1";
+    EngineProcess engine;
+    std::vector<std::string> lines = analyse(engine, position, "go depth 5");
+    check_search_output(lines, position, 1);
+    std::set<int> scores;
+    for (const std::string& text : lines) {
+        std::optional<SearchLine> line = parse_search_line(text);
+        if (line && line->kind == SearchLineKind::PV) {
+            EXPECT_EQ(line->bound, "") << text;
+            scores.insert(line->score);
+        }
+    }
+    EXPECT_EQ(*scores.rbegin(), 30000);
+    for (int score : scores) EXPECT_TRUE(score == 30000 || score < 1200) << score;
+    // The mating line is shown whole.
+    SearchLine last = last_pv(lines);
+    std::vector<std::string> mate = {"g1h1", "h7g8", "h1h2", "g8f8", "h2h8"};
+    EXPECT_EQ(last.moves, mate);
+    quit_cleanly(engine);
+}
+
+TEST(Analysis, PrincipalVariationsReachTheDepth) {
+    // Lines cut short by table entries are completed from the lines the
+    // search collected; none is capped at a fixed length.
+    const std::vector<std::string> positions = {
+        "fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+        "fen r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2PP1N2/PP3PPP/RNBQ1RK1 w - - 0 7",
+        "fen 2rq1rk1/pp1bppbp/2np1np1/8/3NP3/1BN1BP2/PPPQ2PP/2KR3R w - - 0 11",
+        "fen 4rrk1/pp1n3p/3q2pQ/2p1pb2/2PP4/2P3N1/P2B2PP/4RRK1 b - - 7 19",
+        "fen 2kr3r/ppp2ppp/2n1bn2/2b1p3/4P3/2NP1N2/PPP1BPPP/R1B2RK1 b - - 4 9",
+    };
+    for (const std::string& position : positions) {
+        SCOPED_TRACE(position);
+        EngineProcess engine;
+        std::vector<std::string> lines = analyse(engine, position, "go depth 9");
+        check_search_output(lines, position, 1);
+        SearchLine last = last_pv(lines);
+        EXPECT_EQ(last.depth, 9);
+        EXPECT_GE(last.moves.size(), 9u) << "short line";
+        quit_cleanly(engine);
+    }
+}
+
+TEST(Analysis, SearchmovesRestrictsTheRoot) {
+    // The list may stand anywhere in the go line; unknown and illegal moves
+    // in it are skipped, and a list with no legal move leaves every move.
+    struct Case {
+        std::string go;
+        std::set<std::string> allowed;  // empty: any move
+        int depth_lines;                // iterations announced; -1: not checked
+    };
+    const std::vector<Case> cases = {
+        {"go depth 3 searchmoves a2a3 h2h3", {"a2a3", "h2h3"}, 3},
+        {"go searchmoves a2a3 h2h3 depth 3", {"a2a3", "h2h3"}, 3},
+        {"go searchmoves b1c3 xyz e2e5 e7e5 nodes 20000", {"b1c3"}, -1},
+        {"go wtime 2000 btime 2000 searchmoves g2g4 f2f3", {"g2g4", "f2f3"}, -1},
+        {"go depth 2 searchmoves e9e9 e2e5", {}, 2},
+        {"go depth 2 searchmoves", {}, 2},
+    };
+    EngineProcess engine;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.go);
+        std::vector<std::string> lines = analyse(engine, "startpos", c.go);
+        SearchSummary s = check_search_output(lines, "startpos", 1);
+        if (c.depth_lines >= 0) {
+            EXPECT_EQ(s.depth_lines, c.depth_lines);
+        }
+        if (c.allowed.empty()) continue;
+        EXPECT_EQ(c.allowed.count(s.bestmove), 1u) << s.bestmove;
+        for (const std::string& text : lines) {
+            std::optional<SearchLine> line = parse_search_line(text);
+            if (line && line->kind == SearchLineKind::PV) EXPECT_EQ(c.allowed.count(line->moves[0]), 1u) << text;
+        }
+    }
+    // Under go infinite a single move named is searched until stop.
+    engine.send("position startpos");
+    engine.send("go infinite searchmoves g1f3");
+    std::vector<std::string> lines = engine.read_for(500ms);
+    EXPECT_EQ(count_bestmoves(lines), 0u);
+    engine.send("stop");
+    ASSERT_TRUE(engine.read_until(is_bestmove, &lines)) << engine.transcript();
+    EXPECT_EQ(lines.back(), "bestmove g1f3");
+    quit_cleanly(engine);
+}
+
+TEST(Analysis, OptionValuesOutOfRangeAreClampedAndTheEngineGoesOn) {
+    // A GUI's "more lines" button sends MultiPV 21; a value that is not a
+    // number leaves the option as it was, with an info string.
+    struct Case {
+        std::string setoption;
+        size_t lines;  // lines per group at depth 2 from the start position (20 moves)
+        std::string reply;
+    };
+    const std::vector<Case> cases = {
+        {"setoption name MultiPV value 21", 20, ""},
+        {"setoption name MultiPV value 99999999999999999999", 20, ""},
+        {"setoption name MultiPV value 0", 1, ""},
+        {"setoption name MultiPV value 3", 3, ""},
+        {"setoption name MultiPV value many", 3,
+         "info string MultiPV: value 'many' is not a number, the option is unchanged"},
+        {"setoption name Hash value 0", 3, ""},
+        {"setoption name Hash value -5", 3, ""},
+        {"setoption name MultiPV value -2", 1, ""},
+    };
+    EngineProcess engine;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setoption);
+        engine.send(c.setoption);
+        std::vector<std::string> replies;
+        ASSERT_TRUE(engine.sync(&replies)) << engine.transcript();
+        EXPECT_EQ(replies, c.reply.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.reply});
+        std::vector<std::string> lines = analyse(engine, "startpos", "go depth 2");
+        check_search_output(lines, "startpos", c.lines);
+        EXPECT_EQ(final_lines(lines).size(), c.lines);
+    }
+    // During a search the option stops it first; its one bestmove comes out.
+    engine.send("go infinite");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine.read_until_prefix("info depth 2", &lines)) << engine.transcript();
+    engine.send("setoption name MultiPV value 21");
+    ASSERT_TRUE(engine.sync(&lines)) << engine.transcript();
+    EXPECT_EQ(count_bestmoves(lines), 1u);
+    quit_cleanly(engine);
+}
+
+}  // namespace
