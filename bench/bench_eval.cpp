@@ -44,8 +44,10 @@ Position** bench_eval_positions() {
 // One iteration evaluates every position of the set once; the rate is per call.
 void BM_EvalEvaluate(benchmark::State& state) {
     Position** positions = bench_eval_positions();
+    EvalCache* cache = eval_cache_new();
     for (auto _ : state)
-        for (int i = 0; i < EVAL_POSITION_COUNT; ++i) benchmark::DoNotOptimize(eval_evaluate(positions[i]));
+        for (int i = 0; i < EVAL_POSITION_COUNT; ++i) benchmark::DoNotOptimize(eval_evaluate(cache, positions[i]));
+    eval_cache_free(cache);
     state.SetItemsProcessed(state.iterations() * EVAL_POSITION_COUNT);
     state.counters["seconds_per_eval"] =
         benchmark::Counter(double(state.iterations() * EVAL_POSITION_COUNT),
@@ -57,11 +59,13 @@ BENCHMARK(BM_EvalEvaluate);
 void BM_EvalEvaluateTerms(benchmark::State& state) {
     Position** positions = bench_eval_positions();
     EvalTerms terms;
+    EvalCache* cache = eval_cache_new();
     for (auto _ : state)
         for (int i = 0; i < EVAL_POSITION_COUNT; ++i) {
-            benchmark::DoNotOptimize(eval_evaluate_terms(positions[i], &terms));
+            benchmark::DoNotOptimize(eval_evaluate_terms(cache, positions[i], &terms));
             benchmark::ClobberMemory();
         }
+    eval_cache_free(cache);
     state.SetItemsProcessed(state.iterations() * EVAL_POSITION_COUNT);
 }
 BENCHMARK(BM_EvalEvaluateTerms);

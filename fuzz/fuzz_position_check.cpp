@@ -16,9 +16,15 @@ static void fuzz_validate(const Position* position, const char* when) {
     }
 }
 
+// The evaluation cache of the fuzz targets (one thread).
+static EvalCache* fuzz_eval_cache() {
+    static EvalCache* cache = eval_cache_new();
+    return cache;
+}
+
 void fuzz_check_position(Position* position) {
     fuzz_validate(position, "accepted position is inconsistent");
-    (void)eval_evaluate(position);
+    (void)eval_evaluate(fuzz_eval_cache(), position);
     (void)position_dump(position);
     if (position_mover_king_attacked(position)) return;  // refused by the move list and by go
     MoveList list;
@@ -30,7 +36,7 @@ void fuzz_check_position(Position* position) {
         if (!move_is_pseudo_legal(position, list.moves[i])) fuzz_fault("generated move not pseudo-legal", "");
         if (!move_make(position, list.moves[i])) continue;
         fuzz_validate(position, "position inconsistent after a move");
-        (void)eval_evaluate(position);
+        (void)eval_evaluate(fuzz_eval_cache(), position);
         move_unmake(position);
         if (position->key != key || memcmp(board, position->board, sizeof board) != 0) {
             char text[6];

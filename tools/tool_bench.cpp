@@ -43,12 +43,12 @@ int tool_bench(int argc, char** argv) {
         search_limits_reset();
         search_limits_set_depth(uint32_t(depth));
         search_stop.store(0);
-        RootMoveList root;
         GTimer* timer = g_timer_new();
-        search_run(position, table, &root, timer);
+        search_run(search_thread(0), position, table, timer);
+        const RootMoveList& root = search_thread(0)->root;
         seconds += g_timer_elapsed(timer, nullptr);
         g_timer_destroy(timer);
-        uint64_t nodes = search_nodes.load();
+        uint64_t nodes = search_nodes_total();
         total += nodes;
         char best[6] = "0000";
         if (root.count) move_to_text(root.moves[0].move, best);

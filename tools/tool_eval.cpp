@@ -27,7 +27,9 @@ int tool_eval(int argc, char** argv) {
         return 1;
     }
     EvalTerms terms;
-    int32_t score = eval_evaluate_terms(position, &terms);
+    EvalCache* cache = eval_cache_new();
+    int32_t score = eval_evaluate_terms(cache, position, &terms);
+    eval_cache_free(cache);
     printf("eval %d\n", score);
     if (terms.small_endgame) {
         printf("small endgame: %d men, scored by the drawn-set and mating rules alone (side to move's view)\n",

@@ -1,8 +1,11 @@
 // Evaluation driver: material and game phase, the order of the terms, the
 // blend of the opening and endgame accumulators, and the shared distances.
-#include <cstdlib>
-
 #include "eval.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "fatal.h"
 
 // Evaluation piece values (they differ from PIECE_VALUE).
 static constexpr int32_t PAWN_OPENING = 70;
@@ -72,7 +75,8 @@ void eval_material_info(const Position* position, EvalInfo* info) {
 
 // Runs every term in order, each into its own slot of *terms, and returns the
 // score from the side to move's view.
-static inline __attribute__((always_inline)) int32_t eval_run(const Position* position, EvalTerms* terms) {
+static inline __attribute__((always_inline)) int32_t eval_run(EvalCache* cache, const Position* position,
+                                                              EvalTerms* terms) {
     EvalInfo info;
     eval_material_info(position, &info);
     *terms = EvalTerms{};
@@ -85,7 +89,7 @@ static inline __attribute__((always_inline)) int32_t eval_run(const Position* po
     }
 
     // The pawn entry loads while the terms that do not need it are scored.
-    PawnEntry* pawn_slot = eval_pawn_slot(position);
+    PawnEntry* pawn_slot = eval_pawn_slot(cache, position);
     __builtin_prefetch(pawn_slot);
     terms->material = {info.material_opening, info.material_endgame};
     terms->pst = {position->pst_opening, position->pst_endgame};
@@ -112,40 +116,26 @@ static inline __attribute__((always_inline)) int32_t eval_run(const Position* po
     return terms->score;
 }
 
-// One entry of the score cache, 16 bytes:
-//
-//   bytes 0-7    key    position key
-//   bytes 8-11   score  side to move's view
-//   bytes 12-15  state  what the key may not cover, 0 = never written:
-//
-//                   31      9   8    7     5   4    3        0
-//                  +---------+---+--------+------+----------+
-//                  |    0    | 1 |   0    | side | castling |
-//                  +---------+---+--------+------+----------+
-//
-// The side to move is in the key too, but a caller may set it by hand; the
-// castling rights are not in the key and the king shelter depends on them.
-struct ScoreEntry {
-    uint64_t key;
-    int32_t score;
-    uint32_t state;
-};
-static_assert(sizeof(ScoreEntry) == 16);
+EvalCache* eval_cache_new() {
+    void* memory = aligned_alloc(64, sizeof(EvalCache));
+    if (!memory) fatal_error("Can not allocate the evaluation cache!\n");
+    EvalCache* cache = static_cast<EvalCache*>(memory);
+    eval_cache_clear(cache);
+    return cache;
+}
 
-// Slots of the score cache, a power of two.
-static constexpr int SCORE_CACHE_BITS = 14;
+void eval_cache_free(EvalCache* cache) { free(cache); }
 
-// The score cache of the calling thread.
-static thread_local ScoreEntry score_cache[1 << SCORE_CACHE_BITS];
+void eval_cache_clear(EvalCache* cache) { memset(static_cast<void*>(cache), 0, sizeof(EvalCache)); }
 
 // Static score of the position for the side to move, from the cache when
 // the same position was scored before.
-int32_t eval_evaluate(const Position* position) {
+int32_t eval_evaluate(EvalCache* cache, const Position* position) {
     uint32_t state = 0x100 | uint32_t(position->side) << 4 | uint32_t(position->castling);
-    ScoreEntry* entry = &score_cache[position->key & ((1 << SCORE_CACHE_BITS) - 1)];
+    ScoreEntry* entry = &cache->score[position->key & ((1 << SCORE_CACHE_BITS) - 1)];
     if (entry->key == position->key && entry->state == state) return entry->score;
     EvalTerms terms;
-    int32_t score = eval_run(position, &terms);
+    int32_t score = eval_run(cache, position, &terms);
     entry->key = position->key;
     entry->score = score;
     entry->state = state;
@@ -153,4 +143,6 @@ int32_t eval_evaluate(const Position* position) {
 }
 
 // Static score with the breakdown by term.
-int32_t eval_evaluate_terms(const Position* position, EvalTerms* terms) { return eval_run(position, terms); }
+int32_t eval_evaluate_terms(EvalCache* cache, const Position* position, EvalTerms* terms) {
+    return eval_run(cache, position, terms);
+}

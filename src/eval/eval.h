@@ -102,11 +102,52 @@ struct EvalTerms {
     int32_t score;  // final score, side to move's view
 };
 
-// Static score of the position, side to move's view.
-int32_t eval_evaluate(const Position* position);
+// One entry of the score cache, 16 bytes:
+//
+//   bytes 0-7    key    position key
+//   bytes 8-11   score  side to move's view
+//   bytes 12-15  state  below
+//
+//                   31      9   8    7     5   4    3        0
+//                  +---------+---+--------+------+----------+
+//                  |    0    | 1 |   0    | side | castling |
+//                  +---------+---+--------+------+----------+
+//
+// The side to move is in the key too, but a caller may set it by hand; the
+// castling rights are not in the key and the king shelter depends on them.
+struct ScoreEntry {
+    uint64_t key;
+    int32_t score;
+    uint32_t state;
+};
+static_assert(sizeof(ScoreEntry) == 16);
 
-// The same score, with every term written to *terms.
-int32_t eval_evaluate_terms(const Position* position, EvalTerms* terms);
+// Slots of the score cache and of the pawn-structure cache, powers of two.
+inline constexpr int SCORE_CACHE_BITS = 14;
+inline constexpr int PAWN_CACHE_BITS = 13;
+
+// The evaluation's caches of one thread: scores of whole positions and the
+// pawn-structure terms of pawn sets. Each search thread has its own.
+struct EvalCache {
+    ScoreEntry score[1 << SCORE_CACHE_BITS];
+    PawnEntry pawn[1 << PAWN_CACHE_BITS];
+};
+
+// A new, empty cache (released with eval_cache_free).
+EvalCache* eval_cache_new();
+
+// Releases a cache.
+void eval_cache_free(EvalCache* cache);
+
+// Empties a cache.
+void eval_cache_clear(EvalCache* cache);
+
+// Static score of the position, side to move's view, through the cache.
+int32_t eval_evaluate(EvalCache* cache, const Position* position);
+
+// The same score, with every term written to *terms (the pawn terms through
+// the cache).
+int32_t eval_evaluate_terms(EvalCache* cache, const Position* position, EvalTerms* terms);
 
 // ((256 - phase) * opening + phase * endgame) / 256, truncating toward zero.
 int32_t eval_blend(int32_t opening, int32_t endgame, int32_t phase);
@@ -127,8 +168,8 @@ int32_t square_corner_distance(Square s);
 // Pawn structure; fills info->passed.
 void eval_pawns(const Position* position, EvalInfo* info, int32_t& opening, int32_t& endgame);
 
-// The calling thread's pawn-cache slot for the position's pawns.
-PawnEntry* eval_pawn_slot(const Position* position);
+// The cache's pawn slot for the position's pawns.
+PawnEntry* eval_pawn_slot(EvalCache* cache, const Position* position);
 
 // The position's pawn-cache entry in its slot (from eval_pawn_slot), filled
 // by the pawn-structure term when the slot holds other pawns.

@@ -81,17 +81,11 @@ void eval_pawns(const Position* position, EvalInfo* info, int32_t& opening, int3
     endgame += white_endgame - black_endgame;
 }
 
-// Slots of the pawn-structure cache, a power of two.
-static constexpr int PAWN_CACHE_BITS = 13;
-
-// The pawn-structure cache of the calling thread.
-static thread_local PawnEntry pawn_cache[1 << PAWN_CACHE_BITS];
-
-// The slot of the position's pawn sets in the calling thread's cache.
-PawnEntry* eval_pawn_slot(const Position* position) {
+// The slot of the position's pawn sets in the cache.
+PawnEntry* eval_pawn_slot(EvalCache* cache, const Position* position) {
     Bitboard white = position->pieces[WHITE_PAWN], black = position->pieces[BLACK_PAWN];
     uint64_t mix = (white * 0x9E3779B97F4A7C15ULL) ^ (black * 0xC2B2AE3D27D4EB4FULL);
-    return &pawn_cache[mix >> (64 - PAWN_CACHE_BITS)];
+    return &cache->pawn[mix >> (64 - PAWN_CACHE_BITS)];
 }
 
 // Looks the pawn sets up in their slot, and on a miss scores them into it.

@@ -2,84 +2,75 @@
 #include "eval.h"
 #include "search.h"
 
-uint32_t search_history[64][64];
-HashTable* search_table = nullptr;
-SearchPv search_pv;
-SearchPvCache search_pv_cache;
-
-void search_pv_cache_clear() {
-    for (SearchPvCacheEntry& entry : search_pv_cache.entries) entry = SearchPvCacheEntry{};
-}
-
 // Starts an empty line at the node `ply` plies below the root moves.
-static inline void search_pv_clear(unsigned ply) {
-    if (ply < SEARCH_PV_PLIES) search_pv.length[ply] = 0;
+static inline void search_pv_clear(SearchThread* thread, unsigned ply) {
+    if (ply < SEARCH_PV_PLIES) thread->pv.length[ply] = 0;
 }
 
 // Keeps the line of an exact result of the node `ply` plies below the root
 // moves, searched to `depth`, in the line cache under the node's key.
-static inline void search_pv_remember(unsigned ply, uint64_t key, int depth) {
+static inline void search_pv_remember(SearchThread* thread, unsigned ply, uint64_t key, int depth) {
     if (ply >= SEARCH_PV_PLIES) return;
-    SearchPvCacheEntry* slot = &search_pv_cache.entries[key % SEARCH_PV_CACHE_SIZE];
+    SearchPvCacheEntry* slot = &thread->pv_cache.entries[key % SEARCH_PV_CACHE_SIZE];
     // A shallower search of the same position (internal iterative deepening)
     // keeps the deeper line.
     if (slot->key == key && slot->depth > depth) return;
     slot->key = key;
     slot->depth = depth;
-    slot->length = search_pv.length[ply];
-    for (unsigned i = 0; i < slot->length; ++i) slot->moves[i] = search_pv.moves[ply][i];
+    slot->length = thread->pv.length[ply];
+    for (unsigned i = 0; i < slot->length; ++i) slot->moves[i] = thread->pv.moves[ply][i];
 }
 
 // The line of the node `ply` plies below the root moves, cut off by an exact
 // table entry, is the line the cache keeps for its key (none when it has none).
-static inline void search_pv_recall(unsigned ply, uint64_t key) {
+static inline void search_pv_recall(SearchThread* thread, unsigned ply, uint64_t key) {
     if (ply >= SEARCH_PV_PLIES) return;
-    const SearchPvCacheEntry* slot = &search_pv_cache.entries[key % SEARCH_PV_CACHE_SIZE];
+    const SearchPvCacheEntry* slot = &thread->pv_cache.entries[key % SEARCH_PV_CACHE_SIZE];
     if (slot->key != key) return;
-    search_pv.length[ply] = slot->length;
-    for (unsigned i = 0; i < slot->length; ++i) search_pv.moves[ply][i] = slot->moves[i];
+    thread->pv.length[ply] = slot->length;
+    for (unsigned i = 0; i < slot->length; ++i) thread->pv.moves[ply][i] = slot->moves[i];
 }
 
 // The line of the node `ply` plies below the root moves starts with the move
 // a table bound gave: the cached line of the node when it starts so, else
 // the move alone.
-static inline void search_pv_single(unsigned ply, Move m, uint64_t key) {
+static inline void search_pv_single(SearchThread* thread, unsigned ply, Move m, uint64_t key) {
     if (ply >= SEARCH_PV_PLIES) return;
-    const SearchPvCacheEntry* slot = &search_pv_cache.entries[key % SEARCH_PV_CACHE_SIZE];
+    const SearchPvCacheEntry* slot = &thread->pv_cache.entries[key % SEARCH_PV_CACHE_SIZE];
     if (slot->key == key && slot->length > 0 && slot->moves[0] == m) {
-        search_pv_recall(ply, key);
+        search_pv_recall(thread, ply, key);
         return;
     }
-    search_pv.moves[ply][0] = m;
-    search_pv.length[ply] = 1;
+    thread->pv.moves[ply][0] = m;
+    thread->pv.length[ply] = 1;
 }
 
 // The line of the node `ply` plies below the root moves becomes m followed by
 // the line of the child that m leads to (cut at SEARCH_MAX_PV moves).
-static inline void search_pv_update(unsigned ply, Move m) {
+static inline void search_pv_update(SearchThread* thread, unsigned ply, Move m) {
     if (ply >= SEARCH_PV_PLIES) return;
-    Move* row = search_pv.moves[ply];
+    Move* row = thread->pv.moves[ply];
     row[0] = m;
     unsigned n = 0;
     if (ply + 1 < SEARCH_PV_PLIES) {
-        n = search_pv.length[ply + 1];
+        n = thread->pv.length[ply + 1];
         if (n > unsigned(SEARCH_MAX_PV) - 1) n = SEARCH_MAX_PV - 1;
-        const Move* child = search_pv.moves[ply + 1];
+        const Move* child = thread->pv.moves[ply + 1];
         for (unsigned i = 0; i < n; ++i) row[i + 1] = child[i];
     }
-    search_pv.length[ply] = uint8_t(n + 1);
+    thread->pv.length[ply] = uint8_t(n + 1);
 }
 
-void search_history_clear() {
-    for (auto& row : search_history)
+void search_history_clear(SearchThread* thread) {
+    for (auto& row : thread->history)
         for (auto& counter : row) counter = 0;
 }
 
 int search_repetition_count(const Position* position) { return position_repetition_count(position); }
 
-void search_history_reward(Move m, int depth) {
+void search_history_reward(SearchThread* thread, Move m, int depth) {
     uint32_t bonus = depth >= 31 ? SEARCH_HISTORY_MAX : depth <= 0 ? 1u : 1u << depth;
-    uint32_t& counter = search_history[move_from(m)][move_to(m)];
+    uint32_t& counter = thread->history[move_from(m)][move_to(m)];
     counter = counter > SEARCH_HISTORY_MAX - bonus ? SEARCH_HISTORY_MAX : counter + bonus;
 }
 
@@ -109,15 +100,16 @@ static void search_keep_checks(Position* position, MoveList* list, int* legal_mo
     list->count = kept;
 }
 
-int search_alpha_beta(Position* position, int alpha, int beta, int depth, int null_allowed, unsigned ply) {
+int search_alpha_beta(SearchThread* thread, Position* position, int alpha, int beta, int depth, int null_allowed,
+                      unsigned ply) {
     // 1. Count the node and poll the stop test. The node's line starts empty,
     //    and the selective depth counts its distance from the root.
-    search_count_node();
-    search_pv_clear(ply);
-    if (ply + 1 > search_seldepth) search_seldepth = ply + 1;
-    if (search_should_stop()) return -SEARCH_MATE;
+    search_count_node(thread);
+    search_pv_clear(thread, ply);
+    if (ply + 1 > thread->seldepth) thread->seldepth = ply + 1;
+    if (search_should_stop(thread)) return -SEARCH_MATE;
     // The history always keeps room for the deepest line; this never fires in play.
-    if (position->ply >= POSITION_MAX_PLY - 8) return eval_evaluate(position);
+    if (position->ply >= POSITION_MAX_PLY - 8) return eval_evaluate(thread->eval_cache, position);
 
     // 2. Draws by repetition (two earlier occurrences) and by the fifty-move rule.
     int repetitions = search_repetition_count(position);
@@ -131,21 +123,21 @@ int search_alpha_beta(Position* position, int alpha, int beta, int depth, int nu
     Move hash_move = MOVE_NULL;
     Move best_move = MOVE_NULL;
     if (repetitions == 0 && fifty <= 79) {
-        if (const HashEntry* entry = hash_probe(search_table, position->key)) {
+        if (const std::optional<HashEntry> entry = hash_probe(search_table, position->key)) {
             if (entry->move != MOVE_NULL && move_is_pseudo_legal(position, entry->move)) hash_move = entry->move;
             if (entry->depth >= depth) {
                 int score = entry->score;
                 if (entry->bound == HASH_EXACT) {
                     // A table cut-off in a line the report will show: its
                     // line comes from the line cache.
-                    if (beta - alpha > 1) search_pv_recall(ply, position->key);
+                    if (beta - alpha > 1) search_pv_recall(thread, ply, position->key);
                     return score;
                 }
                 if (entry->bound == HASH_LOWER) {
                     if (score > alpha) {
                         alpha = score;
                         best_move = hash_move;
-                        if (hash_move != MOVE_NULL) search_pv_single(ply, hash_move, position->key);
+                        if (hash_move != MOVE_NULL) search_pv_single(thread, ply, hash_move, position->key);
                     }
                     if (score >= beta) return score;
                 } else {
@@ -164,14 +156,14 @@ int search_alpha_beta(Position* position, int alpha, int beta, int depth, int nu
     if (in_check) depth++;
 
     // 5. Leaf: resolve the captures.
-    if (depth <= 0) return search_quiescence(position, alpha, beta, ply + 1);
+    if (depth <= 0) return search_quiescence(thread, position, alpha, beta, ply + 1);
 
     // 6. Null move: pass, and cut off when a reduced search still fails high.
     if (null_allowed && depth > 2 && !in_check && position->piece_count[WHITE] > 3 &&
         position->piece_count[BLACK] > 3) {
         int reduced = depth <= 6 ? depth - 3 : depth - 4;
         move_make_null(position);
-        int v = -search_alpha_beta(position, -beta, -beta + 1, reduced, 0, ply + 1);
+        int v = -search_alpha_beta(thread, position, -beta, -beta + 1, reduced, 0, ply + 1);
         move_unmake_null(position);
         if (v >= beta) {
             search_store(position, depth, v, HASH_LOWER, MOVE_NULL);
@@ -181,8 +173,8 @@ int search_alpha_beta(Position* position, int alpha, int beta, int depth, int nu
 
     // 7. Internal iterative deepening finds a hash move where there is none.
     if (hash_move == MOVE_NULL && depth > 3 && depth / 2 >= hash_slot_depth(search_table, position->key)) {
-        search_alpha_beta(position, alpha, beta, depth / 2, 0, ply + 1);
-        const HashEntry* entry = hash_probe(search_table, position->key);
+        search_alpha_beta(thread, position, alpha, beta, depth / 2, 0, ply + 1);
+        const std::optional<HashEntry> entry = hash_probe(search_table, position->key);
         if (entry && entry->move != MOVE_NULL && move_is_pseudo_legal(position, entry->move)) hash_move = entry->move;
     }
 
@@ -190,7 +182,7 @@ int search_alpha_beta(Position* position, int alpha, int beta, int depth, int nu
     int legal_moves = 0;
     if (hash_move != MOVE_NULL && move_make(position, hash_move)) {
         legal_moves = 1;
-        int v = -search_alpha_beta(position, -beta, -alpha, depth - 1, 1, ply + 1);
+        int v = -search_alpha_beta(thread, position, -beta, -alpha, depth - 1, 1, ply + 1);
         move_unmake(position);
         if (v > alpha) {
             if (v >= beta) {
@@ -199,7 +191,7 @@ int search_alpha_beta(Position* position, int alpha, int beta, int depth, int nu
             }
             alpha = v;
             best_move = hash_move;
-            search_pv_update(ply, hash_move);
+            search_pv_update(thread, ply, hash_move);
         }
     }
 
@@ -229,7 +221,7 @@ int search_alpha_beta(Position* position, int alpha, int beta, int depth, int nu
             move_unmake(position);
             continue;
         }
-        int v = -search_alpha_beta(position, -beta, -alpha, depth - 1, 1, ply + 1);
+        int v = -search_alpha_beta(thread, position, -beta, -alpha, depth - 1, 1, ply + 1);
         Move m = move_unmake(position);
         if (v > alpha) {
             if (v >= beta) {
@@ -238,13 +230,13 @@ int search_alpha_beta(Position* position, int alpha, int beta, int depth, int nu
             }
             alpha = v;
             best_move = m;
-            search_pv_update(ply, m);
+            search_pv_update(thread, ply, m);
         }
     }
 
     // 11. Quiet moves by decreasing history; a cut-off earns 2^depth. Under
     // futility only the checks among them are searched.
-    movegen_quiet(position, &list, search_history);
+    movegen_quiet(position, &list, thread->history);
     if (futility_margin) search_keep_checks(position, &list, &legal_moves);
     while (search_next_move_prefetch(position, &list, search_table)) {
         legal_moves = 1;
@@ -252,17 +244,17 @@ int search_alpha_beta(Position* position, int alpha, int beta, int depth, int nu
             move_unmake(position);
             continue;
         }
-        int v = -search_alpha_beta(position, -beta, -alpha, depth - 1, 1, ply + 1);
+        int v = -search_alpha_beta(thread, position, -beta, -alpha, depth - 1, 1, ply + 1);
         Move m = move_unmake(position);
         if (v > alpha) {
             if (v >= beta) {
-                search_history_reward(m, depth);
+                search_history_reward(thread, m, depth);
                 search_store(position, depth, v, HASH_LOWER, m);
                 return v;
             }
             alpha = v;
             best_move = m;
-            search_pv_update(ply, m);
+            search_pv_update(thread, ply, m);
         }
     }
 
@@ -277,6 +269,6 @@ int search_alpha_beta(Position* position, int alpha, int beta, int depth, int nu
         return alpha;
     }
     search_store(position, depth, alpha, HASH_EXACT, best_move);
-    search_pv_remember(ply, position->key, depth);
+    search_pv_remember(thread, ply, position->key, depth);
     return alpha;
 }

@@ -17,21 +17,21 @@ static constexpr size_t HASH_ALIGNMENT = size_t(2) << 20;
 // (a 4 GiB table would otherwise fault in pages for the whole first search).
 static void hash_allocate(HashTable* table, int size_mib) {
     uint64_t slots = uint64_t(size_mib) * 65536;
-    size_t bytes = size_t(slots) * sizeof(HashEntry);
+    size_t bytes = size_t(slots) * sizeof(HashSlot);
     void* memory = bytes % HASH_ALIGNMENT == 0 ? aligned_alloc(HASH_ALIGNMENT, bytes) : malloc(bytes);
     if (!memory) fatal_error("Can not allocate %d MiB for the hash table!\n", size_mib);
 #ifdef MADV_HUGEPAGE
     if (bytes % HASH_ALIGNMENT == 0) madvise(memory, bytes, MADV_HUGEPAGE);
 #endif
     memset(memory, 0, bytes);
-    table->entries = static_cast<HashEntry*>(memory);
+    table->entries = static_cast<HashSlot*>(memory);
     table->size = uint32_t(slots);
     table->free_slots = table->size;
     table->generation = 0;
 }
 
 HashTable* hash_new(int size_mib) {
-    HashTable* table = static_cast<HashTable*>(calloc(1, sizeof(HashTable)));
+    HashTable* table = new HashTable{nullptr, 0, {0}, 0};
     hash_allocate(table, size_mib);
     return table;
 }
@@ -39,7 +39,7 @@ HashTable* hash_new(int size_mib) {
 void hash_resize(HashTable* table, int size_mib) {
     // The same size keeps its pages (already mapped) and is zeroed in place.
     if (uint64_t(size_mib) * 65536 == table->size) {
-        memset(table->entries, 0, size_t(table->size) * sizeof(HashEntry));
+        memset(table->entries, 0, size_t(table->size) * sizeof(HashSlot));
         table->free_slots = table->size;
         table->generation = 0;
         return;
@@ -51,7 +51,7 @@ void hash_resize(HashTable* table, int size_mib) {
 
 void hash_free(HashTable* table) {
     free(table->entries);
-    free(table);
+    delete table;
 }
 
 void hash_clear(HashTable* table) {
@@ -60,50 +60,39 @@ void hash_clear(HashTable* table) {
     // The generation count wrapped: clear every depth for real so that no
     // slot written 65536 clears ago reads as current.
     for (uint64_t i = 0; i < table->size; ++i) {
-        table->entries[i].depth = 0;
-        table->entries[i].generation = 0;
+        HashSlot* slot = &table->entries[i];
+        uint64_t key = slot->check ^ slot->data;
+        slot->data &= 0x0000FFFFFFFFFF00ULL;
+        slot->check = key ^ slot->data;
     }
 }
 
-// The slot a key maps to.
-static inline HashEntry* hash_slot(const HashTable* table, uint64_t key) { return &table->entries[key % table->size]; }
-
-// Depth of a slot, 0 when it belongs to an older generation.
-static inline int hash_entry_depth(const HashTable* table, const HashEntry* entry) {
-    return entry->generation == table->generation ? entry->depth : 0;
+// Depth of a slot's result, 0 when it belongs to an older generation.
+static inline int hash_data_depth(const HashTable* table, uint64_t data) {
+    return uint16_t(data >> 48) == table->generation ? int8_t(uint8_t(data)) : 0;
 }
 
-HashEntry* hash_probe(HashTable* table, uint64_t key) {
-    HashEntry* entry = hash_slot(table, key);
-    if (entry->key != key) return nullptr;
-    if (entry->generation != table->generation) {
-        entry->depth = 0;
-        entry->generation = table->generation;
-    }
-    return entry;
+int hash_slot_depth(const HashTable* table, uint64_t key) {
+    return hash_data_depth(table, hash_load(hash_slot(table, key)->data));
 }
-
-int hash_slot_depth(const HashTable* table, uint64_t key) { return hash_entry_depth(table, hash_slot(table, key)); }
 
 void hash_store(HashTable* table, uint64_t key, int depth, int score, int bound, Move move, int skip) {
     if (skip) return;
-    HashEntry* entry = hash_slot(table, key);
-    int old_depth = hash_entry_depth(table, entry);
+    HashSlot* slot = hash_slot(table, key);
+    int old_depth = hash_data_depth(table, hash_load(slot->data));
     if (old_depth > depth) return;
-    if (old_depth == 0 && table->free_slots > 0) table->free_slots--;
-    entry->key = key;
-    entry->depth = int8_t(depth);
-    entry->bound = uint8_t(bound);
-    entry->score = int16_t(score);
-    entry->move = move;
-    entry->generation = table->generation;
+    uint32_t free_slots = table->free_slots.load(std::memory_order_relaxed);
+    if (old_depth == 0 && free_slots > 0) table->free_slots.store(free_slots - 1, std::memory_order_relaxed);
+    uint64_t data = hash_pack(depth, score, bound, move, table->generation);
+    std::atomic_ref<uint64_t>(slot->check).store(key ^ data, std::memory_order_relaxed);
+    std::atomic_ref<uint64_t>(slot->data).store(data, std::memory_order_relaxed);
 }
 
 uint32_t hash_full_permille(const HashTable* table) {
-    return uint32_t(uint64_t(1000) * (table->size - table->free_slots) / table->size);
+    return uint32_t(uint64_t(1000) * (table->size - table->free_slots.load(std::memory_order_relaxed)) / table->size);
 }
 
 Move hash_stored_move(const HashTable* table, uint64_t key) {
-    const HashEntry* entry = hash_slot(table, key);
-    return entry->key == key ? entry->move : MOVE_NULL;
+    std::optional<HashEntry> entry = hash_probe(table, key);
+    return entry ? entry->move : MOVE_NULL;
 }

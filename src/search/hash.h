@@ -2,7 +2,9 @@
 // depth-preferred replacement, cleared in constant time by a generation count.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "move.h"
 #include "position.h"
@@ -11,31 +13,73 @@ inline constexpr uint8_t HASH_EXACT = 0;
 inline constexpr uint8_t HASH_LOWER = 1;
 inline constexpr uint8_t HASH_UPPER = 2;
 
-// One slot, 16 bytes:
-//
-//   bytes 0-7    key         full 64-bit position key
-//   byte  8      depth       signed remaining depth; 0 = free slot
-//   byte  9      bound       HASH_EXACT, HASH_LOWER or HASH_UPPER
-//   bytes 10-11  score       signed centipawns, side to move's view
-//   bytes 12-13  move        best or refuting move, MOVE_NULL when none
-//   bytes 14-15  generation  table generation of the last write; a slot of an
-//                            older generation reads as depth 0 (cleared)
+// One result, as a probe gives it.
 struct HashEntry {
     uint64_t key;
-    int8_t depth;
-    uint8_t bound;
-    int16_t score;
-    Move move;
-    uint16_t generation;
+    int8_t depth;         // signed remaining depth; 0 = free slot (or an older generation)
+    uint8_t bound;        // HASH_EXACT, HASH_LOWER or HASH_UPPER
+    int16_t score;        // signed centipawns, side to move's view
+    Move move;            // best or refuting move, MOVE_NULL when none
+    uint16_t generation;  // table generation of the last write
 };
-static_assert(sizeof(HashEntry) == 16);
+
+// One slot, 16 bytes in two 64-bit words that threads read and write without
+// a lock. The data word packs the result:
+//
+//   63          48 47          32 31          16 15     8 7      0
+//  +--------------+--------------+--------------+--------+--------+
+//  |  generation  |     move     |    score     | bound  | depth  |
+//  +--------------+--------------+--------------+--------+--------+
+//
+// and the check word is the position's key XOR the data word. A probe takes
+// the slot only when check XOR data gives its key back, so a slot torn by
+// two threads writing at once (the check of one, the data of the other)
+// reads as another position's, never as a wrong result for this one.
+struct HashSlot {
+    uint64_t check;
+    uint64_t data;
+};
+static_assert(sizeof(HashSlot) == 16);
 
 struct HashTable {
-    HashEntry* entries;
+    HashSlot* entries;
     uint32_t size;
-    uint32_t free_slots;
+    // Slots counted as used; threads update it without a lock, so with
+    // several threads it is an estimate (hashfull only).
+    std::atomic<uint32_t> free_slots;
+    // Generation of the current search; written only while no search runs.
     uint16_t generation;
 };
+
+// The data word of a result.
+inline uint64_t hash_pack(int depth, int score, int bound, Move move, uint16_t generation) {
+    return uint64_t(uint8_t(int8_t(depth))) | uint64_t(uint8_t(bound)) << 8 | uint64_t(uint16_t(int16_t(score))) << 16 |
+           uint64_t(move) << 32 | uint64_t(generation) << 48;
+}
+
+// The slot a key maps to.
+inline HashSlot* hash_slot(const HashTable* table, uint64_t key) { return &table->entries[key % table->size]; }
+
+// Reads one word of a slot (a relaxed atomic load: other threads may write it).
+inline uint64_t hash_load(const uint64_t& word) {
+    return std::atomic_ref<const uint64_t>(word).load(std::memory_order_relaxed);
+}
+
+// The result stored for key (all 64 bits equal), or nothing. A result of an
+// older generation (before the last clear) is given with depth 0.
+inline std::optional<HashEntry> hash_probe(const HashTable* table, uint64_t key) {
+    const HashSlot* slot = hash_slot(table, key);
+    uint64_t data = hash_load(slot->data);
+    if ((hash_load(slot->check) ^ data) != key) return std::nullopt;
+    HashEntry entry{key,
+                    int8_t(uint8_t(data)),
+                    uint8_t(data >> 8),
+                    int16_t(uint16_t(data >> 16)),
+                    Move(data >> 32),
+                    uint16_t(data >> 48)};
+    if (entry.generation != table->generation) entry.depth = 0;
+    return entry;
+}
 
 // A new table of size_mib MiB (size_mib * 65536 slots), all free.
 HashTable* hash_new(int size_mib);
@@ -48,10 +92,6 @@ void hash_free(HashTable* table);
 
 // Counts every slot free; keys, scores, bounds and moves stay readable.
 void hash_clear(HashTable* table);
-
-// The slot holding key (all 64 bits equal), or nullptr; a cleared slot is
-// found with depth 0.
-HashEntry* hash_probe(HashTable* table, uint64_t key);
 
 // Starts loading key's slot into the processor's cache.
 inline void hash_prefetch(const HashTable* table, uint64_t key) {

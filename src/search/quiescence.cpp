@@ -2,8 +2,6 @@
 #include "eval.h"
 #include "search.h"
 
-uint32_t search_seldepth = 0;
-
 // One bubbling pass brings the best remaining score to `next`; equal scores
 // keep their generation order. Every entry from `next` up to the lowest swap
 // is then in its final place, and all of them when nothing moved.
@@ -45,14 +43,14 @@ int search_next_move_prefetch(Position* position, MoveList* list, const HashTabl
     return search_pick<true>(position, list, table);
 }
 
-int search_quiescence(Position* position, int alpha, int beta, unsigned ply) {
+int search_quiescence(SearchThread* thread, Position* position, int alpha, int beta, unsigned ply) {
     // 1-2. Count the node and poll the stop test.
-    search_count_node();
-    if (search_should_stop()) return -SEARCH_MATE;
+    search_count_node(thread);
+    if (search_should_stop(thread)) return -SEARCH_MATE;
     // 3. Selective depth.
-    if (ply > search_seldepth) search_seldepth = ply;
+    if (ply > thread->seldepth) thread->seldepth = ply;
     // 4-5. Stand pat.
-    int stand_pat = eval_evaluate(position);
+    int stand_pat = eval_evaluate(thread->eval_cache, position);
     if (stand_pat > alpha) {
         if (stand_pat >= beta) return stand_pat;
         alpha = stand_pat;
@@ -62,7 +60,7 @@ int search_quiescence(Position* position, int alpha, int beta, unsigned ply) {
     MoveList list;
     movegen_captures(position, &list);
     while (search_next_move(position, &list)) {
-        int score = -search_quiescence(position, -beta, -alpha, ply + 1);
+        int score = -search_quiescence(thread, position, -beta, -alpha, ply + 1);
         move_unmake(position);
         if (score > alpha) {
             if (score >= beta) return score;

@@ -5,12 +5,9 @@
 #include "output.h"
 #include "search.h"
 
-std::atomic<int32_t> search_multipv{1};
-SearchMoveFilter search_move_filter;
-
 void search_set_multipv(int value) { search_multipv.store(value, std::memory_order_relaxed); }
 
-void search_root_moves(Position* position, RootMoveList* root) {
+void search_root_moves(SearchThread* thread, Position* position, RootMoveList* root) {
     root->count = 0;
     root->pv_count = 0;
     MoveList list;
@@ -22,7 +19,7 @@ void search_root_moves(Position* position, RootMoveList* root) {
             root->moves[root->count++] = RootMove{list.moves[i], 0, 0, 0, HASH_EXACT, false, {MOVE_NULL}};
         }
     // 2. Quiet moves by history score, highest first, stable among equals.
-    movegen_quiet(position, &list, search_history);
+    movegen_quiet(position, &list, thread->history);
     for (int pass = 0; pass < list.count; ++pass)
         for (int j = list.count - 1; j > pass; --j)
             if (list.scores[j - 1] < list.scores[j]) {
@@ -52,19 +49,25 @@ void search_root_moves(Position* position, RootMoveList* root) {
     }
 }
 
-uint64_t search_nps(double seconds) {
-    return seconds > 0 ? uint64_t(double(search_nodes.load(std::memory_order_relaxed)) / seconds) : 0;
-}
+uint64_t search_nps(double seconds) { return seconds > 0 ? uint64_t(double(search_nodes_total()) / seconds) : 0; }
 
 // Records one search of a root entry: its score, the kind of bound the
 // window gave it, the iteration depth and the selective depth (never below
 // the depth: table cut-offs can end every line early).
-static void search_record(RootMove* entry, int score, int depth, uint8_t bound) {
+static void search_record(SearchThread* thread, RootMove* entry, int score, int depth, uint8_t bound) {
     entry->score = score;
     entry->depth = depth;
     entry->bound = bound;
     entry->reported = false;
-    entry->seldepth = search_seldepth > uint32_t(depth) ? search_seldepth : uint32_t(depth);
+    entry->seldepth = thread->seldepth > uint32_t(depth) ? thread->seldepth : uint32_t(depth);
+}
+
+// The kind of score v is in the window (alpha, beta): outside it only a
+// bound, except a mate score, which nothing can pass.
+static uint8_t search_bound(int v, int alpha, int beta) {
+    if (v <= alpha && v > -SEARCH_MATE) return HASH_UPPER;
+    if (v >= beta && v < SEARCH_MATE) return HASH_LOWER;
+    return HASH_EXACT;
 }
 
 // Makes m on the position and appends it to the line when it is legal there.
@@ -74,12 +77,12 @@ static bool search_line_push(Position* position, Move* line, int* made, Move m) 
     return true;
 }
 
-int search_extend_line(Position* position, Move* line, int made, int wanted) {
+int search_extend_line(SearchThread* thread, Position* position, Move* line, int made, int wanted) {
     while (made < wanted) {
         // A position already in the line would start a cycle.
         if (made > 0 && position_repetition_count(position) > 0) break;
         // The line cache's line from here, else the table's move.
-        const SearchPvCacheEntry* slot = &search_pv_cache.entries[position->key % SEARCH_PV_CACHE_SIZE];
+        const SearchPvCacheEntry* slot = &thread->pv_cache.entries[position->key % SEARCH_PV_CACHE_SIZE];
         int before = made;
         if (slot->key == position->key)
             for (int i = 0; i < slot->length && made < wanted; ++i)
@@ -94,15 +97,17 @@ int search_extend_line(Position* position, Move* line, int made, int wanted) {
 // Fills the entry's line after its root move, which is made on the position:
 // for an exact score the line the search collected, each move checked; for a
 // bound, none. A line shorter than the iteration depth (a table cut-off
-// ended it early) goes on with the line cache and the table.
-static void search_collect_pv(Position* position, RootMove* entry, int depth) {
+// ended it early) goes on with the line cache and the table. Only the main
+// thread's lines are shown, so helpers collect none.
+static void search_collect_pv(SearchThread* thread, Position* position, RootMove* entry, int depth) {
+    if (thread->index != 0) return;
     int made = 0;
     if (entry->bound == HASH_EXACT)
-        for (int i = 0; i < search_pv.length[0]; ++i)
-            if (!search_line_push(position, entry->pv, &made, search_pv.moves[0][i])) break;
+        for (int i = 0; i < thread->pv.length[0]; ++i)
+            if (!search_line_push(position, entry->pv, &made, thread->pv.moves[0][i])) break;
     int wanted = depth - 1 > SEARCH_MAX_PV ? SEARCH_MAX_PV : depth - 1;
     if (wanted < made) wanted = made;
-    made = search_extend_line(position, entry->pv, made, wanted);
+    made = search_extend_line(thread, position, entry->pv, made, wanted);
     for (int i = 0; i < made; ++i) move_unmake(position);
 }
 
@@ -142,21 +147,21 @@ static uint32_t search_place_line(RootMoveList* root, uint32_t k) {
 }
 
 // Searches the line at k with aspiration windows; the root move is made.
-static void search_aspiration(Position* position, RootMoveList* root, uint32_t k, int depth, int alpha, int beta,
-                              int delta, bool failed_high, GTimer* timer) {
+static void search_aspiration(SearchThread* thread, Position* position, RootMoveList* root, uint32_t k, int depth,
+                              int alpha, int beta, int delta, bool failed_high, GTimer* timer) {
     bool failed_low = false;
     for (;;) {
         // 1-2. Search; an interrupted result is discarded.
-        int v = -search_alpha_beta(position, -beta, -alpha, depth - 1, 1, 0);
-        if (search_should_stop()) return;
+        int v = -search_alpha_beta(thread, position, -beta, -alpha, depth - 1, 1, 0);
+        if (search_should_stop(thread)) return;
         // 3. Record it: outside the window it is only a bound.
         RootMove* entry = &root->moves[k];
-        search_record(entry, v, depth, v <= alpha ? HASH_UPPER : v >= beta ? HASH_LOWER : HASH_EXACT);
-        search_collect_pv(position, entry, depth);
+        search_record(thread, entry, v, depth, search_bound(v, alpha, beta));
+        search_collect_pv(thread, position, entry, depth);
         // 4. Keep the lines in score order.
         k = search_place_line(root, k);
         // 5. Report an exact score.
-        search_report(root, k, timer);
+        if (thread->index == 0) search_report(root, k, timer);
         // 6-9. Done, or widen the window on the side that failed.
         if (v == SEARCH_MATE) return;
         if (v < beta && v > alpha) return;
@@ -183,30 +188,31 @@ static void search_aspiration(Position* position, RootMoveList* root, uint32_t k
 
 // Tests a root move outside the lines against the lowest line's score and
 // brings it in (then searches it fully) when it beats that score.
-static void search_null_window(Position* position, RootMoveList* root, uint32_t k, int depth, GTimer* timer) {
+static void search_null_window(SearchThread* thread, Position* position, RootMoveList* root, uint32_t k, int depth,
+                               GTimer* timer) {
     int t = root->moves[root->pv_count - 1].score;
     // 1-2. Null-window search.
-    int v = -search_alpha_beta(position, -t - 1, -t, depth - 1, 1, 0);
-    if (search_should_stop()) return;
+    int v = -search_alpha_beta(thread, position, -t - 1, -t, depth - 1, 1, 0);
+    if (search_should_stop(thread)) return;
     // 3. Record the bound it proved.
     RootMove* entry = &root->moves[k];
-    search_record(entry, v, depth, v <= t ? HASH_UPPER : HASH_LOWER);
+    search_record(thread, entry, v, depth, search_bound(v, t, t + 1));
     // 4. Not better than the lowest line.
     if (v <= t) return;
     // 5. It enters the lines and the lowest line drops out.
     uint32_t i = search_rank_of(root, v, root->pv_count);
     search_move_entry(root, k, i);
     k = i;
-    search_collect_pv(position, &root->moves[k], depth);
+    search_collect_pv(thread, position, &root->moves[k], depth);
     // 6. Full search from the failed-high window.
     int beta = v + 4 > SEARCH_INFINITY ? SEARCH_INFINITY : v + 4;
-    search_aspiration(position, root, k, depth, v, beta, 4, true, timer);
+    search_aspiration(thread, position, root, k, depth, v, beta, 4, true, timer);
 }
 
-void search_root(Position* position, RootMoveList* root, int depth, GTimer* timer) {
+void search_root(SearchThread* thread, Position* position, RootMoveList* root, int depth, GTimer* timer) {
     // 1. Count the root node.
-    search_count_node();
-    search_seldepth = 0;
+    search_count_node(thread);
+    thread->seldepth = 0;
     // 2. A root without moves never reaches the search.
     if (root->count == 0) fatal_error("Illegal position: can not make any move!\n");
     // 3. Every root move, in the order the last iteration left (lines move
@@ -214,61 +220,110 @@ void search_root(Position* position, RootMoveList* root, int depth, GTimer* time
     Move order[MOVELIST_CAPACITY];
     for (uint32_t n = 0; n < root->count; ++n) order[n] = root->moves[n].move;
     for (uint32_t n = 0; n < root->count; ++n) {
-        if (search_should_stop()) return;
-        if (depth > 9) search_print_currmove(int(n) + 1, order[n]);
+        if (search_should_stop(thread)) return;
+        if (depth > 9 && thread->index == 0) search_print_currmove(int(n) + 1, order[n]);
         uint32_t k = 0;
         while (root->moves[k].move != order[n]) ++k;
         if (!move_make(position, order[n])) fatal_error("Wrong move!\n");
-        search_seldepth = 0;
+        thread->seldepth = 0;
         if (k < root->pv_count) {
             int s = root->moves[k].score;
-            search_aspiration(position, root, k, depth, s - 1, s + 1, 2, false, timer);
+            search_aspiration(thread, position, root, k, depth, s - 1, s + 1, 2, false, timer);
         } else {
-            search_null_window(position, root, k, depth, timer);
+            search_null_window(thread, position, root, k, depth, timer);
         }
         move_unmake(position);
     }
 }
 
-void search_iterate(Position* position, RootMoveList* root, GTimer* timer) {
+void search_iterate(SearchThread* thread, Position* position, RootMoveList* root, GTimer* timer) {
+    const bool main = thread->index == 0;
     for (;;) {
         // 1-2. Announce and search one iteration.
-        uint32_t depth = search_iteration_depth.load(std::memory_order_relaxed);
-        output_printf("info depth %u\n", depth);
-        search_root(position, root, int(depth), timer);
-        search_report_final(root, timer);
+        uint32_t depth = thread->depth;
+        if (main) output_printf("info depth %u\n", depth);
+        search_root(thread, position, root, int(depth), timer);
+        if (main) search_report_final(root, timer);
         // 3. Stopped.
-        if (search_should_stop()) return;
+        if (search_should_stop(thread)) return;
         // 4. Stop at a mate for either side.
         if (root->moves[0].score == SEARCH_MATE || root->moves[0].score == -SEARCH_MATE) return;
         // 5-6. Next depth; report the completed iteration.
-        search_iteration_depth.store(depth + 1, std::memory_order_relaxed);
-        double seconds = g_timer_elapsed(timer, nullptr);
-        output_printf("info time %llu nodes %llu nps %llu hashfull %u\n", search_milliseconds(seconds),
-                      (unsigned long long)search_nodes.load(std::memory_order_relaxed),
-                      (unsigned long long)search_nps(seconds), hash_full_permille(search_table));
+        thread->depth = depth + 1;
+        if (main) {
+            search_iteration_depth.store(depth + 1, std::memory_order_relaxed);
+            double seconds = g_timer_elapsed(timer, nullptr);
+            output_printf("info time %llu nodes %llu nps %llu hashfull %u\n", search_milliseconds(seconds),
+                          (unsigned long long)search_nodes_total(), (unsigned long long)search_nps(seconds),
+                          hash_full_permille(search_table));
+        }
         // 7. Depth limit.
         if (depth + 1 > search_depth_limit.load(std::memory_order_relaxed)) return;
     }
 }
 
-void search_run(Position* position, HashTable* table, RootMoveList* root, GTimer* timer) {
+// Prepares a thread's record for a new search: no nodes, empty history.
+static void search_thread_reset(SearchThread* thread) {
+    thread->nodes.store(0, std::memory_order_relaxed);
+    thread->other_nodes = 0;
+    thread->seldepth = 0;
+    search_history_clear(thread);
+}
+
+// Gives a helper the main thread's root: its position and its root list, in
+// its order, with one line; odd helpers start one iteration deeper, so that
+// the threads do not all search the same depth at the same time.
+static void search_helper_prepare(SearchThread* helper, const SearchThread* main) {
+    position_copy(&helper->position, &main->position);
+    helper->root = main->root;
+    helper->root.pv_count = 1;
+    helper->depth = 1 + uint32_t(helper->index & 1);
+    // Helpers poll the flag alone (the depth and the clock are the main
+    // thread's), and the node limit, which counts every thread.
+    SearchStopTest main_test = search_stop_test.load(std::memory_order_relaxed);
+    helper->stop_test = main_test == search_stop_test_nodes ? search_stop_test_nodes : search_stop_test_flag;
+}
+
+void search_helper_run(SearchThread* helper) {
+    if (helper->depth <= search_depth_limit.load(std::memory_order_relaxed))
+        search_iterate(helper, &helper->position, &helper->root, nullptr);
+}
+
+void search_run(SearchThread* thread, const Position* position, HashTable* table, GTimer* timer) {
+    // 1. The threads' records, the table and the root list.
     search_table = table;
-    search_history_clear();
+    int threads = search_thread_count();
+    for (int i = 0; i < threads; ++i) search_thread_reset(search_thread(i));
     hash_clear(table);
-    search_root_moves(position, root);
+    Position* root_position = &thread->position;
+    if (root_position != position) position_copy(root_position, position);
+    RootMoveList* root = &thread->root;
+    search_root_moves(thread, root_position, root);
     uint32_t multipv = uint32_t(search_multipv.load(std::memory_order_relaxed));
     root->pv_count = multipv < root->count ? multipv : root->count;
     search_iteration_depth.store(1, std::memory_order_relaxed);
+    thread->depth = 1;
+    thread->stop_test = search_stop_test.load(std::memory_order_relaxed);
+    // 2. Nothing to search, depth 0, or the deepening with every helper.
     if (root->count == 0) {
-        search_print_no_move(position);
+        search_print_no_move(root_position);
     } else if (search_depth_limit.load(std::memory_order_relaxed) == 0) {
-        eval_evaluate(position);  // the value is not used
+        eval_evaluate(thread->eval_cache, root_position);  // the value is not used
     } else {
         // A single legal move under a clock is played at once, after a
         // depth-1 search that reports it.
         if (root->count == 1 && search_deadline.load(std::memory_order_relaxed) != 0)
             search_depth_limit.store(1, std::memory_order_relaxed);
-        search_iterate(position, root, timer);
+        bool helpers = threads > 1 && root->count > 1;
+        if (helpers) {
+            for (int i = 1; i < threads; ++i) search_helper_prepare(search_thread(i), thread);
+            search_helpers_start();
+        }
+        search_iterate(thread, root_position, root, timer);
+        // 3. The main thread's result is the search's: the helpers stop.
+        if (helpers) {
+            search_stop.store(1, std::memory_order_relaxed);
+            search_helpers_wait();
+        }
     }
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "control.h"
+#include "eval.h"
 #include "hash.h"
 #include "move.h"
 #include "position.h"
@@ -24,11 +25,6 @@ inline constexpr int SEARCH_MAX_PV = 64;
 // (endless checks) report none.
 inline constexpr unsigned SEARCH_PV_PLIES = 128;
 
-extern uint32_t search_history[64][64];
-// Deepest ply from the root that the search reached, main search and
-// quiescence together.
-extern uint32_t search_seldepth;
-
 // The principal variations collected during the search: row p holds the best
 // line found so far from the node p plies below the root moves (p = 0 is the
 // position after a root move), length[p] moves long.
@@ -36,7 +32,6 @@ struct SearchPv {
     uint8_t length[SEARCH_PV_PLIES];
     Move moves[SEARCH_PV_PLIES][SEARCH_MAX_PV];
 };
-extern SearchPv search_pv;
 
 // The line cache: the lines of recent exact results by position key, so that
 // a line cut short by an exact table entry can be shown in full. It only
@@ -51,20 +46,6 @@ struct SearchPvCacheEntry {
 struct SearchPvCache {
     SearchPvCacheEntry entries[SEARCH_PV_CACHE_SIZE];
 };
-extern SearchPvCache search_pv_cache;
-
-// Empties the line cache.
-void search_pv_cache_clear();
-
-// The root moves a search is restricted to (go searchmoves); count 0: all.
-struct SearchMoveFilter {
-    uint32_t count;
-    Move moves[MOVELIST_CAPACITY];
-};
-extern SearchMoveFilter search_move_filter;
-extern std::atomic<int32_t> search_multipv;
-// The table the running search probes and stores into.
-extern HashTable* search_table;
 
 // One root move and the result of its last search. A depth of 0 means it has
 // not been searched yet; bound tells whether score is exact or only a bound
@@ -85,23 +66,83 @@ struct RootMoveList {
     RootMove moves[MOVELIST_CAPACITY];
 };
 
+// Everything that belongs to one search thread. Thread 0 is the main thread:
+// it alone reports, and its result is the search's. The others (helpers)
+// search the same root on their own and share only the table. The record
+// starts on a cache line of its own, and the node counter, which its thread
+// writes at every node and the others read, has a line to itself.
+struct alignas(64) SearchThread {
+    alignas(64) std::atomic<uint64_t> nodes;  // nodes this thread searched in the current search
+    alignas(64) int index;                    // 0: the main thread
+    uint64_t other_nodes;                     // the other threads' nodes at the last look (node limit)
+    uint32_t seldepth;                        // deepest ply reached by the current root move's search
+    uint32_t depth;                           // iteration in progress
+    SearchStopTest stop_test;                 // the test this thread polls at every node
+    uint32_t history[64][64];                 // quiet-move history, zeroed at every search
+    SearchPv pv;
+    SearchPvCache pv_cache;
+    RootMoveList root;
+    EvalCache* eval_cache;
+    Position position;  // the thread's copy of the root position
+};
+
+// Adds one node to the thread's counter (only its own thread writes it).
+inline void search_count_node(SearchThread* thread) {
+    thread->nodes.store(thread->nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+// Asks the thread's stop test.
+inline int search_should_stop(SearchThread* thread) { return thread->stop_test(thread); }
+
+// The record of thread `index` (0: the main thread), made on first use.
+SearchThread* search_thread(int index);
+
+// Number of search threads (1 until search_threads_set).
+int search_thread_count();
+
+// Makes the search threads: count records and count - 1 helper threads that
+// wait for searches. Call only while no search runs.
+void search_threads_set(int count);
+
+// Ends the helper threads and releases every record.
+void search_threads_release();
+
+// Nodes of the current search, summed over every thread.
+uint64_t search_nodes_total();
+
+// Empties the history, the line cache and the evaluation caches of every
+// thread (the next search then starts as in a fresh process).
+void search_threads_clear();
+
+// Wakes every helper to search the root its record holds; they run until the
+// stop flag.
+void search_helpers_start();
+
+// Waits until every helper has ended its search.
+void search_helpers_wait();
+
+// A helper's search: the root its record holds, deepened until the stop flag
+// or the depth limit, printing nothing.
+void search_helper_run(SearchThread* helper);
+
 // Stores the number of principal variations the next search reports.
 void search_set_multipv(int value);
 
-// Zeroes the history counters.
-void search_history_clear();
+// Zeroes the thread's history counters.
+void search_history_clear(SearchThread* thread);
 
 // Raises a quiet move's history counter by 2^depth, saturating at SEARCH_HISTORY_MAX.
-void search_history_reward(Move m, int depth);
+void search_history_reward(SearchThread* thread, Move m, int depth);
 
 // Earlier occurrences of the current position inside the fifty-move window.
 int search_repetition_count(const Position* position);
 
 // Negamax alpha-beta search below the root; score for the side to move.
-int search_alpha_beta(Position* position, int alpha, int beta, int depth, int null_allowed, unsigned ply);
+int search_alpha_beta(SearchThread* thread, Position* position, int alpha, int beta, int depth, int null_allowed,
+                      unsigned ply);
 
 // Captures and promotions until the position is quiet.
-int search_quiescence(Position* position, int alpha, int beta, unsigned ply);
+int search_quiescence(SearchThread* thread, Position* position, int alpha, int beta, unsigned ply);
 
 // Makes the next legal move of the list in score order; 0 when exhausted.
 int search_next_move(Position* position, MoveList* list);
@@ -115,16 +156,16 @@ int search_next_move_prefetch(Position* position, MoveList* list, const HashTabl
 // table's move, while it is shorter than `wanted`. Every move is checked for
 // legality, the line stops before it would repeat a position, and it ends
 // with MOVE_NULL. The added moves stay made; returns the line's length.
-int search_extend_line(Position* position, Move* line, int made, int wanted);
+int search_extend_line(SearchThread* thread, Position* position, Move* line, int made, int wanted);
 
 // The legal moves of the position: captures in generation order, then quiet moves.
-void search_root_moves(Position* position, RootMoveList* root);
+void search_root_moves(SearchThread* thread, Position* position, RootMoveList* root);
 
 // Iterative deepening from search_iteration_depth until a stop, a mate or the depth limit.
-void search_iterate(Position* position, RootMoveList* root, GTimer* timer);
+void search_iterate(SearchThread* thread, Position* position, RootMoveList* root, GTimer* timer);
 
 // One iteration at the given depth over every root move.
-void search_root(Position* position, RootMoveList* root, int depth, GTimer* timer);
+void search_root(SearchThread* thread, Position* position, RootMoveList* root, int depth, GTimer* timer);
 
 // Whole milliseconds in a time given in seconds (the unit of the info lines).
 unsigned long long search_milliseconds(double seconds);
@@ -157,9 +198,11 @@ char* search_format_pv(char* out, const Move* pv);
 // Nodes per second so far, 0 before any time has passed.
 uint64_t search_nps(double seconds);
 
-// Runs one whole search of the position with the table under the limits set in
-// the control state: empty history, cleared table, the root list (restricted
-// by search_move_filter), then the deepening. It is skipped at depth limit 0
-// and without legal moves; a single legal move under a clock is searched to
-// depth 1 only. The root list holds the result; its first move is the best.
-void search_run(Position* position, HashTable* table, RootMoveList* root, GTimer* timer);
+// Runs one whole search of the position with the table under the limits set
+// in the control state, on the main thread's record with every helper: empty
+// histories, cleared table, the root list (restricted by search_move_filter),
+// then the deepening. It is skipped at depth limit 0 and without legal moves;
+// a single legal move under a clock is searched to depth 1 only. The main
+// thread's root list holds the result; its first move is the best. Every
+// helper has ended when it returns.
+void search_run(SearchThread* thread, const Position* position, HashTable* table, GTimer* timer);

@@ -1,24 +1,28 @@
-// Search control state and the three stop tests.
+// Search control state and the stop tests.
 #include "control.h"
 
 #include <glib.h>
 
+#include "search.h"
+
 std::atomic<int32_t> search_stop{0};
-std::atomic<uint64_t> search_nodes{0};
 std::atomic<uint32_t> search_iteration_depth{0};
 std::atomic<uint32_t> search_depth_limit{0};
 std::atomic<uint64_t> search_node_limit{0};
 std::atomic<int64_t> search_deadline{0};
 std::atomic<SearchStopTest> search_stop_test{search_stop_test_flag};
 uint64_t search_node_cap = 0;
+HashTable* search_table = nullptr;
+std::atomic<int32_t> search_multipv{1};
+SearchMoveFilter search_move_filter;
 
 // The test a capped search runs before its own (set together with search_stop_test).
 static std::atomic<SearchStopTest> search_capped_test{search_stop_test_flag};
 
 // Stops past the node cap, otherwise asks the selected test.
-static int search_stop_test_capped() {
-    if (search_nodes.load(std::memory_order_relaxed) <= search_node_cap)
-        return search_capped_test.load(std::memory_order_relaxed)();
+static int search_stop_test_capped(SearchThread* thread) {
+    if (thread->nodes.load(std::memory_order_relaxed) <= search_node_cap)
+        return search_capped_test.load(std::memory_order_relaxed)(thread);
     search_stop.store(1, std::memory_order_relaxed);
     return 1;
 }
@@ -34,7 +38,6 @@ static void search_select_test(SearchStopTest test) {
 }
 
 void search_limits_reset() {
-    search_nodes.store(0, std::memory_order_relaxed);
     search_iteration_depth.store(0, std::memory_order_relaxed);
     search_node_limit.store(0, std::memory_order_relaxed);
     search_depth_limit.store(0, std::memory_order_relaxed);
@@ -57,9 +60,9 @@ void search_limits_set_nodes(uint64_t nodes) {
     search_select_test(search_stop_test_nodes);
 }
 
-int search_stop_test_flag() { return search_stop.load(std::memory_order_relaxed); }
+int search_stop_test_flag(SearchThread*) { return search_stop.load(std::memory_order_relaxed); }
 
-int search_stop_test_depth() {
+int search_stop_test_depth(SearchThread*) {
     if (search_stop.load(std::memory_order_relaxed) == 0 &&
         search_iteration_depth.load(std::memory_order_relaxed) <= search_depth_limit.load(std::memory_order_relaxed))
         return 0;
@@ -67,18 +70,24 @@ int search_stop_test_depth() {
     return 1;
 }
 
-int search_stop_test_deadline() {
-    if (search_stop_test_depth()) return 1;
-    if ((search_nodes.load(std::memory_order_relaxed) & 255) != 0 ||
+int search_stop_test_deadline(SearchThread* thread) {
+    if (search_stop_test_depth(thread)) return 1;
+    if ((thread->nodes.load(std::memory_order_relaxed) & 255) != 0 ||
         g_get_monotonic_time() < search_deadline.load(std::memory_order_relaxed))
         return 0;
     search_stop.store(1, std::memory_order_relaxed);
     return 1;
 }
 
-int search_stop_test_nodes() {
+int search_stop_test_nodes(SearchThread* thread) {
+    // The other threads' counts are summed every 256 nodes of this one; with
+    // one thread there are none and the limit is exact. Every thread asks
+    // this test under a node limit, so a thread that runs slow (a machine
+    // with fewer cores than threads) does not let the others run on.
+    uint64_t nodes = thread->nodes.load(std::memory_order_relaxed);
+    if ((nodes & 255) == 0) thread->other_nodes = search_nodes_total() - nodes;
     if (search_stop.load(std::memory_order_relaxed) == 0 &&
-        search_nodes.load(std::memory_order_relaxed) <= search_node_limit.load(std::memory_order_relaxed))
+        nodes + thread->other_nodes <= search_node_limit.load(std::memory_order_relaxed))
         return 0;
     search_stop.store(1, std::memory_order_relaxed);
     return 1;

@@ -1,26 +1,50 @@
-// Search control state shared by the front end and the search thread: the
-// stop flag, the counters, the limits and the stop test every node polls.
+// Search control state: what every search thread of a search shares. The
+// stop flag, the main thread's iteration depth, the limits and the deadline,
+// the stop test the main thread polls, the table, the number of lines and
+// the root moves of go searchmoves. Everything that belongs to one search
+// thread (its node count, history, lines, caches) is in its SearchThread.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "hash.h"
+#include "move.h"
+
 inline constexpr uint32_t SEARCH_DEFAULT_DEPTH = 40;
 
-using SearchStopTest = int (*)();
+struct SearchThread;
+
+// A stop test: whether the search should stop now; the thread asking is
+// passed first.
+using SearchStopTest = int (*)(SearchThread*);
 
 extern std::atomic<int32_t> search_stop;
-extern std::atomic<uint64_t> search_nodes;
+// Depth of the main thread's iteration in progress (the depth limit's counter).
 extern std::atomic<uint32_t> search_iteration_depth;
 extern std::atomic<uint32_t> search_depth_limit;
 extern std::atomic<uint64_t> search_node_limit;
+// The stop test the main thread polls; helper threads poll the flag alone.
 extern std::atomic<SearchStopTest> search_stop_test;
 // Monotonic time (GLib microseconds) at which a timed search stops itself; 0
 // when the search has no time limit.
 extern std::atomic<int64_t> search_deadline;
 // Test and fuzzing hook, 0 (no cap) in the engine: when set, every search also
-// stops once its node counter passes this many nodes. Set it before any search.
+// stops once the main thread's node count passes this many nodes. Set it
+// before any search.
 extern uint64_t search_node_cap;
+// The table every search thread probes and stores into.
+extern HashTable* search_table;
+// Number of principal variations the next search reports.
+extern std::atomic<int32_t> search_multipv;
+
+// The root moves a search is restricted to (go searchmoves); count 0: all.
+// Written by go before the search starts.
+struct SearchMoveFilter {
+    uint32_t count;
+    Move moves[MOVELIST_CAPACITY];
+};
+extern SearchMoveFilter search_move_filter;
 
 // Zeroes the counters, limits and deadline and selects the flag-only stop test.
 void search_limits_reset();
@@ -36,21 +60,13 @@ void search_limits_set_nodes(uint64_t nodes);
 void search_limits_set_deadline(int64_t deadline);
 
 // The stop flag alone.
-int search_stop_test_flag();
+int search_stop_test_flag(SearchThread* thread);
 
 // Stops once the iteration in progress is past the depth limit.
-int search_stop_test_depth();
+int search_stop_test_depth(SearchThread* thread);
 
 // The depth test, and a look at the clock every 256 nodes.
-int search_stop_test_deadline();
+int search_stop_test_deadline(SearchThread* thread);
 
-// Stops once the node counter is past the node limit.
-int search_stop_test_nodes();
-
-// Adds one node to the counter (only the search thread counts).
-inline void search_count_node() {
-    search_nodes.store(search_nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-}
-
-// Asks the current stop test.
-inline int search_should_stop() { return search_stop_test.load(std::memory_order_relaxed)(); }
+// Stops once the nodes of all threads are past the node limit.
+int search_stop_test_nodes(SearchThread* thread);

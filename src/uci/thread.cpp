@@ -13,9 +13,6 @@
 
 // Handle of the search thread, null when there is none to join (main thread only).
 static GThread* uci_search_thread = nullptr;
-// The copy of the position the running search works on, so that the main
-// thread's position stays as it was when the search started.
-static Position* uci_search_position = nullptr;
 // Number of the latest search; the end-of-search message carries it.
 static guint uci_search_serial = 0;
 // Whether the next search holds its bestmove until it is told to stop (go
@@ -58,11 +55,12 @@ static gboolean uci_on_search_end(gpointer data) {
 
 // Body of the search thread: prepare, deepen, report bestmove.
 static gpointer uci_search_thread_main(gpointer data) {
-    Position* position = uci_search_position;
-    // 1-8. Timer, then the whole search.
+    // 1-8. Timer, then the whole search on the main thread's record, whose
+    // position go has set.
+    SearchThread* main = search_thread(0);
     GTimer* timer = g_timer_new();
-    RootMoveList root;
-    search_run(position, search_table, &root, timer);
+    search_run(main, &main->position, search_table, timer);
+    const RootMoveList& root = main->root;
     // Under go infinite the result waits for stop, however the deepening ended.
     uci_search_wait_release();
     // 9. Hand the timer cancel to the main loop; release the GLib timer.
@@ -88,9 +86,10 @@ void uci_search_start(Position* position, HashTable* table) {
     }
     // A search would capture a king here and lose its invariants.
     if (position_mover_king_attacked(position)) fatal_error("Illegal position: the side not to move is in check!\n");
-    // 3-4. Clear the flag and start the thread on a copy of the position.
-    if (!uci_search_position) uci_search_position = position_new();
-    position_copy(uci_search_position, position);
+    // 3-4. Clear the flag and start the thread on a copy of the position (the
+    // main thread's record holds it), so that the command loop's position
+    // stays as it was when the search started.
+    position_copy(&search_thread(0)->position, position);
     search_stop.store(0, std::memory_order_relaxed);
     uci_search_set_released(!uci_search_infinite);
     uci_search_infinite = false;
@@ -120,8 +119,7 @@ void uci_release_state() {
     uci_search_stop();
     position_free(uci_position);
     uci_position = nullptr;
-    if (uci_search_position) position_free(uci_search_position);
-    uci_search_position = nullptr;
+    search_threads_release();
     hash_free(uci_hash_table);
     uci_hash_table = nullptr;
     search_table = nullptr;

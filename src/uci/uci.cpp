@@ -19,6 +19,7 @@ GIOChannel* uci_channel = nullptr;
 const EngineOption engine_options[UCI_OPTION_COUNT] = {
     {64, 1, 4096, "Hash", uci_option_hash},
     {1, 1, SEARCH_MAX_MULTIPV, "MultiPV", uci_option_multipv},
+    {1, 1, 256, "Threads", uci_option_threads},
 };
 
 bool uci_is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -38,6 +39,8 @@ int32_t uci_hash_size(int32_t value) { return uci_hash_limit && value > uci_hash
 void uci_option_hash(int32_t value) { hash_resize(uci_hash_table, uci_hash_size(value)); }
 
 void uci_option_multipv(int32_t value) { search_set_multipv(value); }
+
+void uci_option_threads(int32_t value) { search_threads_set(value); }
 
 void uci_print_identity() {
     char buffer[512];

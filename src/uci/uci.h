@@ -20,7 +20,7 @@ struct EngineOption {
     void (*on_change)(int32_t value);
 };
 
-inline constexpr int UCI_OPTION_COUNT = 2;
+inline constexpr int UCI_OPTION_COUNT = 3;
 extern const EngineOption engine_options[UCI_OPTION_COUNT];
 
 // The clock values of one go command, in milliseconds.
@@ -100,6 +100,7 @@ gboolean uci_on_timer(gpointer data);
 // Option change handlers.
 void uci_option_hash(int32_t value);
 void uci_option_multipv(int32_t value);
+void uci_option_threads(int32_t value);
 
 // Starts the search of the position on a thread of its own.
 void uci_search_start(Position* position, HashTable* table);

@@ -64,3 +64,9 @@ inline TermPair test_pawns(const Position* position, EvalInfo* info) {
     eval_pawns(position, info, pair.opening, pair.endgame);
     return pair;
 }
+
+// The evaluation cache of the test process (the tests run on one thread).
+inline EvalCache* test_cache() {
+    static EvalCache* cache = eval_cache_new();
+    return cache;
+}

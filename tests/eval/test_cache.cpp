@@ -30,8 +30,8 @@ FreshTerms fresh_terms(const Position* position) {
 void expect_cached_matches_fresh(const Position* position, const std::string& label) {
     SCOPED_TRACE(label);
     EvalTerms terms;
-    int32_t score = eval_evaluate_terms(position, &terms);
-    ASSERT_EQ(eval_evaluate(position), score);
+    int32_t score = eval_evaluate_terms(test_cache(), position, &terms);
+    ASSERT_EQ(eval_evaluate(test_cache(), position), score);
     if (terms.small_endgame) return;
     FreshTerms fresh = fresh_terms(position);
     ASSERT_EQ((TermPair{terms.pawns.opening, terms.pawns.endgame}), fresh.pawns);

@@ -79,8 +79,8 @@ TEST(EvalMaterial, PhaseMaterialAndExposedKings) {
 TEST(EvalDriver, InitialPositionForEitherSide) {
     TestPosition white("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     TestPosition black("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1");
-    EXPECT_EQ(eval_evaluate(white), 20);
-    EXPECT_EQ(eval_evaluate(black), 20);
+    EXPECT_EQ(eval_evaluate(test_cache(), white), 20);
+    EXPECT_EQ(eval_evaluate(test_cache(), black), 20);
 }
 
 struct WholeCase {
@@ -109,7 +109,7 @@ TEST(EvalDriver, WholeEvaluationsByTerm) {
     for (const WholeCase& c : cases) {
         TestPosition p(c.fen);
         EvalTerms t;
-        int32_t score = eval_evaluate_terms(p, &t);
+        int32_t score = eval_evaluate_terms(test_cache(), p, &t);
         SCOPED_TRACE(c.fen);
         EXPECT_EQ(t.small_endgame, 0);
         EXPECT_TRUE(same(t.material, c.material));
@@ -123,7 +123,7 @@ TEST(EvalDriver, WholeEvaluationsByTerm) {
         EXPECT_EQ(t.phase, c.phase);
         EXPECT_EQ(score, c.score);
         EXPECT_EQ(t.score, c.score);
-        EXPECT_EQ(eval_evaluate(p), c.score);
+        EXPECT_EQ(eval_evaluate(test_cache(), p), c.score);
     }
 }
 
@@ -131,12 +131,12 @@ TEST(EvalDriver, OtherSideToMoveShiftsOnlyTheBonus) {
     TestPosition white("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4");
     TestPosition black("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 4 4");
     EvalTerms w, b;
-    eval_evaluate_terms(white, &w);
-    eval_evaluate_terms(black, &b);
+    eval_evaluate_terms(test_cache(), white, &w);
+    eval_evaluate_terms(test_cache(), black, &b);
     EXPECT_EQ(w.total.opening - b.total.opening, 40);
     EXPECT_EQ(w.total.endgame - b.total.endgame, 20);
-    EXPECT_EQ(eval_evaluate(white), 6);
-    EXPECT_EQ(eval_evaluate(black), 34);
+    EXPECT_EQ(eval_evaluate(test_cache(), white), 6);
+    EXPECT_EQ(eval_evaluate(test_cache(), black), 34);
 }
 
 TEST(EvalDriver, SmallEndgamesSkipTheTerms) {
@@ -155,7 +155,7 @@ TEST(EvalDriver, SmallEndgamesSkipTheTerms) {
     for (const Case& c : cases) {
         TestPosition p(c.fen);
         EvalTerms t;
-        int32_t score = eval_evaluate_terms(p, &t);
+        int32_t score = eval_evaluate_terms(test_cache(), p, &t);
         SCOPED_TRACE(c.fen);
         EXPECT_EQ(t.small_endgame, c.small);
         if (c.small) EXPECT_EQ(score, c.score);

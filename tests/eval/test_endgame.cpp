@@ -49,7 +49,7 @@ TEST(EvalEndgame, MaterialRulesAndMates) {
         TestPosition p(c.fen);
         SCOPED_TRACE(c.fen);
         EXPECT_EQ(eval_endgame(p), c.expected);
-        EXPECT_EQ(eval_evaluate(p), c.expected);
+        EXPECT_EQ(eval_evaluate(test_cache(), p), c.expected);
     }
 }
 

@@ -14,11 +14,11 @@ namespace {
 void expect_flip_symmetric(const Position* original, Position* flipped, const std::string& label) {
     position_flip(flipped, original);
     EvalTerms a, b;
-    int32_t score = eval_evaluate_terms(original, &a);
-    int32_t flipped_score = eval_evaluate_terms(flipped, &b);
+    int32_t score = eval_evaluate_terms(test_cache(), original, &a);
+    int32_t flipped_score = eval_evaluate_terms(test_cache(), flipped, &b);
     SCOPED_TRACE(label);
     ASSERT_EQ(score, flipped_score);
-    ASSERT_EQ(eval_evaluate(original), score);
+    ASSERT_EQ(eval_evaluate(test_cache(), original), score);
     ASSERT_EQ(a.small_endgame, b.small_endgame);
     if (a.small_endgame) return;
     const EvalPair EvalTerms::*pairs[] = {&EvalTerms::material,     &EvalTerms::pst,      &EvalTerms::pawns,

@@ -33,7 +33,8 @@ inline std::vector<std::string> search_test_lines() {
 struct SearchFixture : testing::Test {
     Position* position = position_new();
     HashTable* table = hash_new(4);
-    RootMoveList root{};
+    SearchThread* thread = search_thread(0);
+    RootMoveList& root = thread->root;
 
     SearchFixture() {
         search_test_output().clear();
@@ -55,9 +56,17 @@ struct SearchFixture : testing::Test {
     void fresh_search_state() {
         search_table = table;
         hash_resize(table, 4);
-        search_history_clear();
+        search_history_clear(thread);
+        node_search_limits();
+    }
+
+    // No limits for a direct call of the node searches: the main thread's
+    // record polls the flag alone, with its node count at 0.
+    void node_search_limits() {
         search_limits_reset();
         search_stop.store(0);
+        thread->stop_test = search_stop_test.load();
+        thread->nodes.store(0);
     }
 
     // Runs a whole search to the given depth, as the search thread does.
@@ -67,7 +76,7 @@ struct SearchFixture : testing::Test {
         search_limits_set_depth(uint32_t(depth));
         search_stop.store(0);
         GTimer* timer = g_timer_new();
-        search_run(position, table, &root, timer);
+        search_run(thread, position, table, timer);
         g_timer_destroy(timer);
     }
 };

@@ -29,8 +29,8 @@ TEST_F(HashFixture, DepthPreferredReplacement) {
         hash_resize(table, 1);
         hash_store(table, key, c.first, 11, HASH_LOWER, 0x700C, 0);
         hash_store(table, key, c.second, 22, HASH_UPPER, 0x1804, 0);
-        HashEntry* e = hash_probe(table, key);
-        ASSERT_NE(e, nullptr);
+        std::optional<HashEntry> e = hash_probe(table, key);
+        ASSERT_TRUE(e);
         EXPECT_EQ(e->depth, c.kept);
         EXPECT_EQ(e->score, c.first > c.second ? 11 : 22);
         EXPECT_EQ(table->free_slots, table->size - 1);
@@ -38,14 +38,14 @@ TEST_F(HashFixture, DepthPreferredReplacement) {
     // Two keys sharing a slot replace each other under the same rule.
     uint64_t other = key + table->size;
     hash_store(table, other, 7, 33, HASH_EXACT, 0, 0);
-    EXPECT_EQ(hash_probe(table, key), nullptr);
-    ASSERT_NE(hash_probe(table, other), nullptr);
+    EXPECT_FALSE(hash_probe(table, key));
+    ASSERT_TRUE(hash_probe(table, other));
     EXPECT_EQ(hash_slot_depth(table, key), 7);
 }
 
 TEST_F(HashFixture, SkipStoresNothing) {
     hash_store(table, 42, 4, 1, HASH_EXACT, 0, 1);
-    EXPECT_EQ(hash_probe(table, 42), nullptr);
+    EXPECT_FALSE(hash_probe(table, 42));
     EXPECT_EQ(table->free_slots, table->size);
 }
 
@@ -54,8 +54,8 @@ TEST_F(HashFixture, ClearKeepsContentsAtDepthZero) {
     hash_clear(table);
     EXPECT_EQ(table->free_slots, table->size);
     EXPECT_EQ(hash_slot_depth(table, 99), 0);
-    HashEntry* e = hash_probe(table, 99);
-    ASSERT_NE(e, nullptr);
+    std::optional<HashEntry> e = hash_probe(table, 99);
+    ASSERT_TRUE(e);
     EXPECT_EQ(e->depth, 0);
     EXPECT_EQ(e->score, -250);
     EXPECT_EQ(e->bound, HASH_UPPER);
@@ -69,7 +69,7 @@ TEST_F(HashFixture, ClearSurvivesGenerationWrap) {
     hash_store(table, 5, 9, 1, HASH_EXACT, 0, 0);
     for (int i = 0; i < 65536; ++i) hash_clear(table);
     EXPECT_EQ(hash_slot_depth(table, 5), 0);
-    ASSERT_NE(hash_probe(table, 5), nullptr);
+    ASSERT_TRUE(hash_probe(table, 5));
     EXPECT_EQ(hash_probe(table, 5)->depth, 0);
 }
 

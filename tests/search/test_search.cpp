@@ -53,28 +53,26 @@ TEST_F(SearchTest, MateForEitherSideEndsTheDeepening) {
 
 TEST_F(SearchTest, MatedAndStalematedNodes) {
     search_table = table;
-    search_limits_reset();
-    search_stop.store(0);
+    node_search_limits();
     set("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
-    EXPECT_EQ(search_alpha_beta(position, -SEARCH_INFINITY, SEARCH_INFINITY, 2, 1, 0), -SEARCH_MATE);
+    EXPECT_EQ(search_alpha_beta(thread, position, -SEARCH_INFINITY, SEARCH_INFINITY, 2, 1, 0), -SEARCH_MATE);
     set("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-    EXPECT_EQ(search_alpha_beta(position, -SEARCH_INFINITY, SEARCH_INFINITY, 3, 1, 0), 0);
+    EXPECT_EQ(search_alpha_beta(thread, position, -SEARCH_INFINITY, SEARCH_INFINITY, 3, 1, 0), 0);
 }
 
 TEST_F(SearchTest, DrawsByRepetitionAndFiftyMoves) {
     search_table = table;
-    search_limits_reset();
-    search_stop.store(0);
+    node_search_limits();
     // Knights out and back twice: the start position occurs for the third time.
     move_play_list(position, "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8");
     EXPECT_EQ(search_repetition_count(position), 2);
-    EXPECT_EQ(search_alpha_beta(position, -100, 100, 4, 1, 0), 0);
-    EXPECT_EQ(search_alpha_beta(position, 50, 100, 4, 1, 0), 0);
+    EXPECT_EQ(search_alpha_beta(thread, position, -100, 100, 4, 1, 0), 0);
+    EXPECT_EQ(search_alpha_beta(thread, position, 50, 100, 4, 1, 0), 0);
     // One earlier occurrence only: searched normally.
     position_set_start(position);
     move_play_list(position, "g1f3 g8f6 f3g1 f6g8");
     EXPECT_EQ(search_repetition_count(position), 1);
-    EXPECT_GT(search_alpha_beta(position, -100, 100, 3, 1, 0), 0);
+    EXPECT_GT(search_alpha_beta(thread, position, -100, 100, 3, 1, 0), 0);
     // The fifty-move count of exactly 100 scores 0 without a search, also
     // where a capture (Qxc1) would start the count afresh. (The table is
     // emptied: Qd1-c1 of the first position leads to the same position.)
@@ -82,7 +80,7 @@ TEST_F(SearchTest, DrawsByRepetitionAndFiftyMoves) {
         hash_clear(table);
         set(fen);
         position->fifty[position->ply] = 100;
-        EXPECT_EQ(search_alpha_beta(position, -100, 100, 4, 1, 0), 0) << fen;
+        EXPECT_EQ(search_alpha_beta(thread, position, -100, 100, 4, 1, 0), 0) << fen;
     }
 }
 
@@ -93,9 +91,9 @@ TEST_F(SearchTest, NullMoveReplyIsSearchedThreeShallowerUpToDepthSixThenFour) {
     set("4k3/pppp4/8/8/8/8/PPPP4/4K3 w - - 0 1");
     for (const auto& [depth, expected] : reduced) {
         fresh_search_state();
-        search_alpha_beta(position, -SEARCH_INFINITY, SEARCH_INFINITY, depth, 1, 0);
-        const HashEntry* passed = hash_probe(table, position->key ^ SIDE_KEY);
-        ASSERT_NE(passed, nullptr) << depth;
+        search_alpha_beta(thread, position, -SEARCH_INFINITY, SEARCH_INFINITY, depth, 1, 0);
+        const std::optional<HashEntry> passed = hash_probe(table, position->key ^ SIDE_KEY);
+        ASSERT_TRUE(passed) << depth;
         EXPECT_EQ(passed->depth, expected) << depth;
     }
 }
@@ -129,13 +127,12 @@ TEST_F(SearchTest, PickerOrderByScoreThenGeneration) {
 
 TEST_F(SearchTest, QuiescenceStandsPatAndSkipsIllegalCaptures) {
     search_table = table;
-    search_limits_reset();
-    search_stop.store(0);
+    node_search_limits();
     // No captures: the stand-pat score clipped by alpha, or returned whole above beta.
-    int stand_pat = eval_evaluate(position);
-    EXPECT_EQ(search_quiescence(position, -1000, 1000, 1), stand_pat);
-    EXPECT_EQ(search_quiescence(position, 500, 1000, 1), 500);
-    EXPECT_EQ(search_quiescence(position, -1000, -500, 1), stand_pat);
+    int stand_pat = eval_evaluate(thread->eval_cache, position);
+    EXPECT_EQ(search_quiescence(thread, position, -1000, 1000, 1), stand_pat);
+    EXPECT_EQ(search_quiescence(thread, position, 500, 1000, 1), 500);
+    EXPECT_EQ(search_quiescence(thread, position, -1000, -500, 1), stand_pat);
     // The pinned knight may not take the queen: the capture Nxf4 is generated
     // and refused, so the score stays the stand-pat score.
     set("4k3/4r3/8/8/5q2/8/4N3/4K3 w - - 0 1");
@@ -143,17 +140,17 @@ TEST_F(SearchTest, QuiescenceStandsPatAndSkipsIllegalCaptures) {
     movegen_captures(position, &captures);
     ASSERT_EQ(captures.count, 1);
     ASSERT_EQ(captures.moves[0], move_new(E2, F4));
-    EXPECT_EQ(search_quiescence(position, -30001, 30001, 1), eval_evaluate(position));
+    EXPECT_EQ(search_quiescence(thread, position, -30001, 30001, 1), eval_evaluate(thread->eval_cache, position));
 }
 
 TEST_F(SearchTest, HistoryBonusIsTwoToTheDepthAndSaturates) {
-    search_history_clear();
+    search_history_clear(thread);
     Move m = move_new(G1, F3);
-    search_history_reward(m, 5);
-    EXPECT_EQ(search_history[G1][F3], 32u);
-    for (int i = 0; i < 4; ++i) search_history_reward(m, 40);
-    EXPECT_EQ(search_history[G1][F3], SEARCH_HISTORY_MAX);
-    search_history_clear();
+    search_history_reward(thread, m, 5);
+    EXPECT_EQ(thread->history[G1][F3], 32u);
+    for (int i = 0; i < 4; ++i) search_history_reward(thread, m, 40);
+    EXPECT_EQ(thread->history[G1][F3], SEARCH_HISTORY_MAX);
+    search_history_clear(thread);
 }
 
 TEST_F(SearchTest, RootListIsCapturesThenQuietMovesByHistory) {
@@ -176,14 +173,14 @@ TEST_F(SearchTest, RootListIsCapturesThenQuietMovesByHistory) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fen);
         set(c.fen);
-        search_history_clear();
-        for (const auto& [m, counter] : c.history) search_history[move_from(m)][move_to(m)] = counter;
-        search_root_moves(position, &root);
+        search_history_clear(thread);
+        for (const auto& [m, counter] : c.history) thread->history[move_from(m)][move_to(m)] = counter;
+        search_root_moves(thread, position, &root);
         std::vector<std::string> moves;
         for (uint32_t i = 0; i < root.count; ++i) moves.push_back(text_of(root.moves[i].move));
         EXPECT_EQ(moves, c.expected);
     }
-    search_history_clear();
+    search_history_clear(thread);
 }
 
 TEST_F(SearchTest, SeldepthIsTheDeepestQuiescencePly) {
@@ -323,7 +320,7 @@ TEST_F(SearchTest, MultiPvLinesAreTheBestMovesInScoreOrder) {
         for (uint32_t j = root.pv_count; j < root.count; ++j) {
             fresh_search_state();
             ASSERT_TRUE(move_make(position, root.moves[j].move));
-            int score = -search_alpha_beta(position, -SEARCH_INFINITY, SEARCH_INFINITY, c.depth - 1, 1, 0);
+            int score = -search_alpha_beta(thread, position, -SEARCH_INFINITY, SEARCH_INFINITY, c.depth - 1, 1, 0);
             move_unmake(position);
             EXPECT_LE(score, root.moves[last].score) << text_of(root.moves[j].move);
         }
@@ -333,7 +330,7 @@ TEST_F(SearchTest, MultiPvLinesAreTheBestMovesInScoreOrder) {
 TEST_F(SearchTest, LineExtensionChecksEveryMoveAndStopsAtACycle) {
     search_table = table;
     hash_resize(table, 4);
-    search_pv_cache_clear();
+    search_threads_clear();
     Position before;
     position_copy(&before, position);
     // Knights out and back: a cycle of four positions, stored in the table.
@@ -344,14 +341,14 @@ TEST_F(SearchTest, LineExtensionChecksEveryMoveAndStopsAtACycle) {
     }
     for (int i = 0; i < 4; ++i) move_unmake(position);
     Move line[SEARCH_MAX_PV + 1];
-    int made = search_extend_line(position, line, 0, SEARCH_MAX_PV);
+    int made = search_extend_line(thread, position, line, 0, SEARCH_MAX_PV);
     ASSERT_EQ(made, 4);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(line[i], cycle[i]) << i;
     EXPECT_EQ(line[4], MOVE_NULL);
     for (int i = 0; i < made; ++i) move_unmake(position);
     expect_same_position(position, &before);
     // A line never goes past its wanted length.
-    EXPECT_EQ(search_extend_line(position, line, 0, 2), 2);
+    EXPECT_EQ(search_extend_line(thread, position, line, 0, 2), 2);
     move_unmake(position);
     move_unmake(position);
     // A stored castling the start position cannot play, a move of an empty
@@ -366,7 +363,7 @@ TEST_F(SearchTest, LineExtensionChecksEveryMoveAndStopsAtACycle) {
         set(c.fen);
         hash_resize(table, 1);
         hash_store(table, position->key, 3, 0, HASH_EXACT, c.move, 0);
-        EXPECT_EQ(search_extend_line(position, line, 0, 10), 0) << c.fen;
+        EXPECT_EQ(search_extend_line(thread, position, line, 0, 10), 0) << c.fen;
         EXPECT_EQ(line[0], MOVE_NULL);
         EXPECT_EQ(position->ply, 0);
     }
@@ -383,7 +380,7 @@ TEST_F(SearchTest, StoppedSearchKeepsTheResultsOfCompletedSearches) {
         search_limits_set_nodes(nodes);
         search_stop.store(0);
         GTimer* timer = g_timer_new();
-        search_run(position, table, &root, timer);
+        search_run(thread, position, table, timer);
         g_timer_destroy(timer);
         EXPECT_EQ(search_stop.load(), 1) << nodes;
         for (uint32_t i = 0; i < root.count; ++i)

@@ -1,10 +1,13 @@
 // The engine behind polyglot, the UCI-to-xboard adapter that real GUIs use:
 // a short game in xboard protocol, with legal moves, thinking times that
-// agree with the wall clock, and no complaint from the adapter.
+// agree with the wall clock, and no complaint from the adapter; analysis of
+// a position with a single legal move, and of one with a move excluded.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cctype>
+#include <cstring>
 #include <sstream>
 
 #include "engine_process.h"
@@ -22,11 +25,12 @@ std::string find_polyglot() {
 }
 
 // A thinking line as polyglot prints it: depth, score, time in centiseconds,
-// nodes, then the moves.
+// nodes, then the moves in SAN (after a tab when more numbers come first).
 struct Thinking {
     int depth = 0;
     long centiseconds = -1;
     long long nodes = 0;
+    std::vector<std::string> moves;  // without the ! or ? that marks a bound
 };
 
 // Parses a thinking line; nothing when the line is not one.
@@ -35,7 +39,64 @@ std::optional<Thinking> parse_thinking(const std::string& line) {
     Thinking t;
     std::string score;
     if (!(in >> t.depth >> score >> t.centiseconds >> t.nodes)) return std::nullopt;
+    size_t tab = line.find('\t');
+    std::streamoff at = in.tellg();  // -1 when the line ended with the nodes
+    std::istringstream pv(tab != std::string::npos ? line.substr(tab + 1) : at < 0 ? "" : line.substr(size_t(at)));
+    for (std::string move; pv >> move;) {
+        while (!move.empty() && (move.back() == '!' || move.back() == '?')) move.pop_back();
+        t.moves.push_back(move);
+    }
     return t;
+}
+
+// The first move of a thinking line, or empty.
+std::string first_move(const Thinking& t) { return t.moves.empty() ? "" : t.moves[0]; }
+
+// The piece letter on a square ("e1") of a FEN's board, or 0 when it is empty.
+char piece_on(const std::string& fen, const std::string& square) {
+    int file = 0;
+    int rank = 7;
+    for (char c : fen) {
+        if (c == ' ') break;
+        if (c == '/') {
+            --rank;
+            file = 0;
+        } else if (std::isdigit(static_cast<unsigned char>(c))) {
+            file += c - '0';
+        } else {
+            if (rank == square[1] - '1' && file == square[0] - 'a') return c;
+            ++file;
+        }
+    }
+    return 0;
+}
+
+// The legal move, in coordinate form, that a SAN move names in the position;
+// empty when none or several fit.
+std::string coordinate_move(const std::string& fen, std::string san) {
+    while (!san.empty() && std::strchr("+#!?", san.back())) san.pop_back();
+    char promotion = 0;
+    if (size_t equals = san.find('='); equals != std::string::npos && equals + 1 < san.size()) {
+        promotion = char(std::tolower(static_cast<unsigned char>(san[equals + 1])));
+        san.erase(equals);
+    }
+    bool castles = san.rfind("O-O", 0) == 0;
+    if (!castles && san.size() < 2) return "";
+    char piece = castles || std::isupper(static_cast<unsigned char>(san[0])) ? (castles ? 'K' : san[0]) : 'P';
+    // Castling: the king goes from the e-file to the g- or c-file.
+    std::string target = castles ? (san == "O-O" ? "g" : "c") : san.substr(san.size() - 2);
+    std::string hints = castles ? "" : san.substr(piece == 'P' ? 0 : 1, san.size() - 2 - (piece == 'P' ? 0 : 1));
+    std::vector<std::string> found;
+    for (const std::string& move : legal_moves("fen " + fen)) {
+        if (std::toupper(static_cast<unsigned char>(piece_on(fen, move.substr(0, 2)))) != piece) continue;
+        if (castles ? move[0] != 'e' || move[2] != target[0] : move.substr(2, 2) != target) continue;
+        if ((move.size() > 4 ? move[4] : 0) != promotion) continue;
+        bool fits = true;
+        for (char h : hints)
+            if ((h >= 'a' && h <= 'h' && move[0] != h) || (h >= '1' && h <= '8' && move[1] != h)) fits = false;
+        if (fits) found.push_back(move);
+    }
+    return found.size() == 1 ? found[0] : "";
 }
 
 // Whether polyglot reports a problem on this line.
@@ -94,6 +155,83 @@ TEST(Polyglot, PlaysLegalMovesWithThinkingTimesInCentiseconds) {
     EXPECT_EQ(adapter.wait_exit(), 0) << adapter.transcript();
     for (const std::string& line : adapter.take_pending_lines()) EXPECT_FALSE(is_complaint(line)) << line;
     EXPECT_EQ(adapter.error_output(), "");
+}
+
+// Analysis in xboard protocol: with a single legal move the engine still
+// shows a line for it; with the best move excluded (which polyglot turns
+// into go searchmoves with the other moves), the lines show other moves.
+TEST(Polyglot, AnalysesAForcedMoveAndLeavesOutAnExcludedMove) {
+    std::string polyglot = find_polyglot();
+    ASSERT_FALSE(polyglot.empty()) << "polyglot is not installed (scripts/install-deps installs it)";
+    auto is_thinking = [](const std::string& line) { return parse_thinking(line).has_value(); };
+    // Starts analysing the position; lines up to the first thinking line go to `lines`.
+    auto start_analysis = [&](EngineProcess& adapter, const std::string& fen, std::vector<std::string>* lines) {
+        adapter.send("xboard");
+        adapter.send("protover 2");
+        ASSERT_TRUE(adapter.read_until_prefix("feature done=1", lines)) << adapter.transcript();
+        adapter.send("new");
+        adapter.send("force");
+        adapter.send("post");
+        adapter.send("setboard " + fen);
+        adapter.send("analyze");
+        ASSERT_TRUE(adapter.read_until(is_thinking, lines)) << adapter.transcript();
+    };
+    // Leaves analysis and the adapter; the lines it printed until then go to `lines`.
+    auto finish = [](EngineProcess& adapter, std::vector<std::string>* lines) {
+        adapter.send("exit");
+        adapter.send("quit");
+        EXPECT_EQ(adapter.wait_exit(), 0) << adapter.transcript();
+        for (const std::string& line : adapter.take_pending_lines()) lines->push_back(line);
+        for (const std::string& line : *lines) EXPECT_FALSE(is_complaint(line)) << line;
+        EXPECT_EQ(adapter.error_output(), "");
+    };
+    {
+        SCOPED_TRACE("one legal move: 1.Rh1+ Kg8");
+        EngineProcess adapter({polyglot, "-noini", "-ec", VANTROC_BINARY});
+        std::vector<std::string> lines;
+        ASSERT_NO_FATAL_FAILURE(start_analysis(adapter, "8/7k/5K2/8/8/8/8/7R b - - 1 1", &lines));
+        finish(adapter, &lines);
+        for (const std::string& line : lines)
+            if (std::optional<Thinking> t = parse_thinking(line)) EXPECT_EQ(first_move(*t), "Kg8") << line;
+    }
+    {
+        const std::string fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R1BQK2R w KQ - 0 9";
+        SCOPED_TRACE(fen);
+        EngineProcess adapter({polyglot, "-noini", "-ec", VANTROC_BINARY});
+        std::vector<std::string> lines;
+        ASSERT_NO_FATAL_FAILURE(start_analysis(adapter, fen, &lines));
+        // A few iterations in, the latest line's first move is the best.
+        constexpr int DEPTH = 4;
+        ASSERT_TRUE(adapter.read_until(
+            [](const std::string& line) {
+                std::optional<Thinking> t = parse_thinking(line);
+                return t && t->depth >= DEPTH;
+            },
+            &lines))
+            << adapter.transcript();
+        std::string best = first_move(*parse_thinking(lines.back()));
+        std::string excluded = coordinate_move(fen, best);
+        ASSERT_NE(excluded, "") << "no legal move " << best;
+        adapter.send("exclude " + excluded);
+        // Lines of the search before the exclusion may still come; the one
+        // after it starts again at a lower depth. Read until it too is a few
+        // iterations in.
+        size_t restart = 0;  // the index of its first line
+        int depth = parse_thinking(lines.back())->depth;
+        ASSERT_TRUE(adapter.read_until(
+            [&](const std::string& line) {
+                std::optional<Thinking> t = parse_thinking(line);
+                if (!t) return false;
+                if (restart == 0 && t->depth < depth) restart = lines.size() - 1;
+                depth = t->depth;
+                return restart > 0 && t->depth >= DEPTH;
+            },
+            &lines))
+            << adapter.transcript();
+        finish(adapter, &lines);
+        for (size_t k = restart; k < lines.size(); ++k)
+            if (std::optional<Thinking> t = parse_thinking(lines[k])) EXPECT_NE(first_move(*t), best) << lines[k];
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ const std::vector<std::string> IDENTITY = {
     "id author Quessary",
     "option name Hash type spin default 64 min 1 max 4096",
     "option name MultiPV type spin default 1 min 1 max 20",
+    "option name Threads type spin default 1 min 1 max 256",
     "uciok",
 };
 
@@ -36,7 +37,7 @@ std::vector<std::string> abbreviate(const std::vector<std::string>& lines) {
     return result;
 }
 
-TEST(Protocol, HandshakeIsFiveLinesAndIgnoresCase) {
+TEST(Protocol, HandshakeListsTheOptionsAndIgnoresCase) {
     EngineProcess engine;
     EXPECT_EQ(read_identity(engine, "uci"), IDENTITY);
     EXPECT_EQ(read_identity(engine, "UcI"), IDENTITY);
@@ -48,6 +49,7 @@ TEST(Protocol, HandshakeIsFiveLinesAndIgnoresCase) {
     // The identity shows the table's defaults, not the values set since.
     engine.send("setoption name hash value 2");
     engine.send("setoption name MultiPV value 20");
+    engine.send("setoption name Threads value 3");
     EXPECT_EQ(read_identity(engine, "uci"), IDENTITY);
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
@@ -112,7 +114,7 @@ TEST(Protocol, SurvivesOddInput) {
         {"empty and blank lines", "\n \n\t \n\n", {}},
         {"CR LF line ends",
          "uci\r\nxyzzy\r\n",
-         {IDENTITY[0], IDENTITY[1], IDENTITY[2], IDENTITY[3], IDENTITY[4], "Wrong uci command:xyzzy"}},
+         {IDENTITY[0], IDENTITY[1], IDENTITY[2], IDENTITY[3], IDENTITY[4], IDENTITY[5], "Wrong uci command:xyzzy"}},
         {"CR LF on position and debug", "position startpos moves e2e4 e7e5\r\ndebug\r\n", {}},
         {"100000-character word", long_word + "\n", {"Wrong uci command:" + long_word}},
         {"100000-character position", "position startpos moves" + std::string(100000, ' ') + "\n", {}},

@@ -5,6 +5,7 @@
 
 #include "control.h"
 #include "position.h"
+#include "search.h"
 #include "uci.h"
 
 namespace {
@@ -101,23 +102,33 @@ TEST(TimeBudget, NegativeClocksCountAsZeroAndMovestogoAsOne) {
     EXPECT_EQ(uci_time_budget(BLACK, &negative), 0u);
 }
 
+// The main thread's record, with no nodes of other threads to count, and the
+// stop test it would poll.
+SearchThread* stop_test_thread() {
+    SearchThread* t = search_thread(0);
+    t->other_nodes = 0;
+    return t;
+}
+
 TEST(StopTests, LimitsAndTheFlag) {
+    SearchThread* t = stop_test_thread();
+    auto ask = [t] { return search_stop_test.load()(t); };
     search_stop.store(0);
     search_limits_reset();
-    EXPECT_EQ(search_should_stop(), 0);
+    EXPECT_EQ(ask(), 0);
     search_stop.store(1);
-    EXPECT_EQ(search_should_stop(), 1);
+    EXPECT_EQ(ask(), 1);
     search_stop.store(0);
 
     // Depth limit 1: no during iteration 1, yes (and the flag raised) from iteration 2.
     search_limits_set_depth(1);
     search_iteration_depth.store(1);
-    EXPECT_EQ(search_should_stop(), 0);
+    EXPECT_EQ(ask(), 0);
     search_iteration_depth.store(2);
-    EXPECT_EQ(search_should_stop(), 1);
+    EXPECT_EQ(ask(), 1);
     EXPECT_EQ(search_stop.load(), 1);
     search_iteration_depth.store(1);
-    EXPECT_EQ(search_should_stop(), 1);  // once raised, the flag decides
+    EXPECT_EQ(ask(), 1);  // once raised, the flag decides
     search_stop.store(0);
 
     // Node limit 1000: no up to 1000 nodes, yes from 1001.
@@ -125,10 +136,10 @@ TEST(StopTests, LimitsAndTheFlag) {
     search_limits_set_depth(SEARCH_DEFAULT_DEPTH);
     search_limits_set_nodes(1000);
     search_iteration_depth.store(1);
-    search_nodes.store(1000);
-    EXPECT_EQ(search_should_stop(), 0);
-    search_nodes.store(1001);
-    EXPECT_EQ(search_should_stop(), 1);
+    t->nodes.store(1000);
+    EXPECT_EQ(ask(), 0);
+    t->nodes.store(1001);
+    EXPECT_EQ(ask(), 1);
     EXPECT_EQ(search_stop.load(), 1);
 
     // Deadline: a future one never stops; a past one stops at the next clock
@@ -138,19 +149,19 @@ TEST(StopTests, LimitsAndTheFlag) {
     search_limits_set_depth(SEARCH_DEFAULT_DEPTH);
     search_limits_set_deadline(g_get_monotonic_time() + int64_t(3600) * G_USEC_PER_SEC);
     search_iteration_depth.store(1);
-    search_nodes.store(512);
-    EXPECT_EQ(search_should_stop(), 0);
+    t->nodes.store(512);
+    EXPECT_EQ(ask(), 0);
     search_limits_set_deadline(g_get_monotonic_time() - 1);
-    search_nodes.store(513);
-    EXPECT_EQ(search_should_stop(), 0);
-    search_nodes.store(768);
-    EXPECT_EQ(search_should_stop(), 1);
+    t->nodes.store(513);
+    EXPECT_EQ(ask(), 0);
+    t->nodes.store(768);
+    EXPECT_EQ(ask(), 1);
     EXPECT_EQ(search_stop.load(), 1);
     search_stop.store(0);
     search_limits_set_depth(1);
     search_limits_set_deadline(g_get_monotonic_time() + int64_t(3600) * G_USEC_PER_SEC);
     search_iteration_depth.store(2);
-    EXPECT_EQ(search_should_stop(), 1);
+    EXPECT_EQ(ask(), 1);
     search_stop.store(0);
 
     // A stop raised from outside ends every kind of search.
@@ -160,13 +171,15 @@ TEST(StopTests, LimitsAndTheFlag) {
         search_limits_set_depth(SEARCH_DEFAULT_DEPTH);
         search_limits_set_nodes(1u << 30);
         search_stop.store(1);
-        EXPECT_EQ(test(), 1);
+        EXPECT_EQ(test(t), 1);
     }
     search_stop.store(0);
     search_limits_reset();
 }
 
 TEST(StopTests, NodeCapOfTheFuzzBuildsStopsEveryKindOfSearch) {
+    SearchThread* t = stop_test_thread();
+    auto ask = [t] { return search_stop_test.load()(t); };
     search_node_cap = 64;
     // Each kind: set up, then no stop at the cap and a stop one node past it.
     struct Kind {
@@ -183,18 +196,18 @@ TEST(StopTests, NodeCapOfTheFuzzBuildsStopsEveryKindOfSearch) {
         search_limits_reset();
         kind.set_up();
         search_iteration_depth.store(1);
-        search_nodes.store(64);
-        EXPECT_EQ(search_should_stop(), 0) << kind.name;
-        search_nodes.store(65);
-        EXPECT_EQ(search_should_stop(), 1) << kind.name;
+        t->nodes.store(64);
+        EXPECT_EQ(ask(), 0) << kind.name;
+        t->nodes.store(65);
+        EXPECT_EQ(ask(), 1) << kind.name;
         EXPECT_EQ(search_stop.load(), 1) << kind.name;
     }
     // Under the cap the kind's own limit still applies.
     search_stop.store(0);
     search_limits_reset();
     search_limits_set_nodes(10);
-    search_nodes.store(11);
-    EXPECT_EQ(search_should_stop(), 1);
+    t->nodes.store(11);
+    EXPECT_EQ(ask(), 1);
     search_node_cap = 0;
     search_stop.store(0);
     search_limits_reset();
