@@ -89,11 +89,13 @@ check-long: build
 	VANTROC_LONG=1 $(BUILD)/vantroc-tool perft-suite tests/moves/perft.epd
 	cd $(BUILD) && VANTROC_LONG=1 ctest --output-on-failure -j $(JOBS)
 
-# The stress test alone, for STRESS_SECONDS (CI runs it bounded, in the
-# Release and the sanitizer builds).
+# The stress test alone, for STRESS_SECONDS, with up to STRESS_THREADS search
+# threads (CI runs it bounded, in the Release and the sanitizer builds).
 STRESS_SECONDS ?= 60
+STRESS_THREADS ?= 1
 stress: build
-	cd $(BUILD) && VANTROC_LONG=1 VANTROC_STRESS_SECONDS=$(STRESS_SECONDS) ctest --output-on-failure -L stress
+	cd $(BUILD) && VANTROC_LONG=1 VANTROC_STRESS_SECONDS=$(STRESS_SECONDS) VANTROC_STRESS_THREADS=$(STRESS_THREADS) \
+		ctest --output-on-failure -L stress
 
 # Builds the libFuzzer targets with clang into build-fuzz and runs each for
 # FUZZ_SECONDS; any finding fails (it is left in build-fuzz/findings).

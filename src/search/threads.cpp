@@ -56,9 +56,9 @@ uint64_t search_nodes_total() {
     return total;
 }
 
-// Body of a helper thread: wait for a search, run it, say it is done.
-static void search_helper_main(SearchThread* helper) {
-    uint64_t seen = 0;
+// Body of a helper thread: wait for a search, run it, say it is done. `seen`
+// is the generation of the last search before the thread was made.
+static void search_helper_main(SearchThread* helper, uint64_t seen) {
     for (;;) {
         {
             std::unique_lock<std::mutex> guard(search_pool_lock);
@@ -96,10 +96,15 @@ void search_threads_set(int count) {
     if (count == search_thread_count()) return;
     search_helpers_end();
     search_thread(0);
+    uint64_t generation = 0;
+    {
+        std::lock_guard<std::mutex> guard(search_pool_lock);
+        generation = search_pool_generation;
+    }
     for (int i = 1; i < count; ++i) {
         search_records[i] = search_record_new(i);
         try {
-            search_helpers[i] = std::thread(search_helper_main, search_records[i]);
+            search_helpers[i] = std::thread(search_helper_main, search_records[i], generation);
         } catch (const std::system_error& error) {
             fatal_error("Can not start search thread %d: %s\n", i, error.what());
         }

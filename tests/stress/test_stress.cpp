@@ -1,7 +1,8 @@
 // Stress test through the binary: minutes of random command interleavings
 // (every kind of go, stop, isready, position, setoption, debug, ucinewgame,
-// uci, and odd bytes), checking every search's output and that the engine
-// stays alive. Runs only with VANTROC_LONG=1 (make check-long).
+// uci, and odd bytes, and Threads under VANTROC_STRESS_THREADS), checking
+// every search's output and that the engine stays alive. Runs only with
+// VANTROC_LONG=1 (make check-long).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -35,6 +36,7 @@ struct StressState {
     std::string position = "startpos";  // last position command's text
     int legal_moves = 20;               // legal moves in that position
     int multipv = 1;
+    int threads = 1;  // most search threads set (VANTROC_STRESS_THREADS)
     std::deque<PendingSearch> searches;
     long gos = 0;
     long bestmoves = 0;
@@ -245,8 +247,10 @@ void random_action(StressState& state) {
     } else if (kind < 80) {
         state.multipv = int(pick(state, 1, 4));
         send(state, "setoption name MultiPV value " + std::to_string(state.multipv));
-    } else if (kind < 85) {
+    } else if (kind < 83 || state.threads == 1) {
         send(state, "debug");
+    } else if (kind < 85) {
+        send(state, "setoption name Threads value " + std::to_string(pick(state, 1, state.threads)));
     } else if (kind < 89) {
         send(state, "ucinewgame");
     } else if (kind < 91) {
@@ -261,12 +265,15 @@ TEST(Stress, RandomCommandInterleavings) {
     const int64_t seconds = env_number("VANTROC_STRESS_SECONDS", 150);
     const uint64_t seed = uint64_t(env_number("VANTROC_STRESS_SEED", int64_t(std::random_device{}())));
     std::cout << "stress: " << seconds << " s, VANTROC_STRESS_SEED=" << seed << std::endl;
+    // VANTROC_STRESS_THREADS=N searches with N threads, and sets Threads 1..N now and then.
     EngineProcess engine;
     StressState state;
     state.engine = &engine;
     state.random.seed(seed);
     state.fens = load_fens();
     ASSERT_FALSE(state.fens.empty());
+    state.threads = int(env_number("VANTROC_STRESS_THREADS", 1));
+    if (state.threads > 1) send(state, "setoption name Threads value " + std::to_string(state.threads));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < deadline && !testing::Test::HasFailure()) {
         random_action(state);

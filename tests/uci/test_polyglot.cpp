@@ -192,7 +192,9 @@ TEST(Polyglot, AnalysesAForcedMoveAndLeavesOutAnExcludedMove) {
         ASSERT_NO_FATAL_FAILURE(start_analysis(adapter, "8/7k/5K2/8/8/8/8/7R b - - 1 1", &lines));
         finish(adapter, &lines);
         for (const std::string& line : lines)
-            if (std::optional<Thinking> t = parse_thinking(line)) EXPECT_EQ(first_move(*t), "Kg8") << line;
+            if (std::optional<Thinking> t = parse_thinking(line)) {
+                EXPECT_EQ(first_move(*t), "Kg8") << line;
+            }
     }
     {
         const std::string fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R1BQK2R w KQ - 0 9";
@@ -230,7 +232,9 @@ TEST(Polyglot, AnalysesAForcedMoveAndLeavesOutAnExcludedMove) {
             << adapter.transcript();
         finish(adapter, &lines);
         for (size_t k = restart; k < lines.size(); ++k)
-            if (std::optional<Thinking> t = parse_thinking(lines[k])) EXPECT_NE(first_move(*t), best) << lines[k];
+            if (std::optional<Thinking> t = parse_thinking(lines[k])) {
+                EXPECT_NE(first_move(*t), best) << lines[k];
+            }
     }
 }
 

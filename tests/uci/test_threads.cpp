@@ -1,0 +1,146 @@
+// Searches with several threads, through the binary: one legal bestmove after
+// every thread has ended, node counts summed over the threads, go nodes on
+// the total, every command that stops a search stopping them all, and
+// Threads 1 searching exactly as a fresh single-threaded engine. The thread
+// sanitizer build runs these too.
+#include <gtest/gtest.h>
+
+#include "engine_process.h"
+#include "search_lines.h"
+
+namespace {
+
+// Sets the position, runs one go and returns every line up to bestmove.
+std::vector<std::string> search(EngineProcess& engine, const std::string& position, const std::string& go) {
+    engine.send("position " + position);
+    engine.send(go);
+    std::vector<std::string> lines;
+    EXPECT_TRUE(engine.read_until(is_bestmove, &lines)) << go << engine.transcript();
+    return lines;
+}
+
+// The node count of the last info time line.
+uint64_t last_time_nodes(const std::vector<std::string>& lines) {
+    uint64_t nodes = 0;
+    for (const std::string& text : lines) {
+        std::optional<SearchLine> line = parse_search_line(text);
+        if (line && line->kind == SearchLineKind::TIME) nodes = line->nodes;
+    }
+    return nodes;
+}
+
+void quit_cleanly(EngineProcess& engine) {
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
+    EXPECT_EQ(engine.error_output(), "");
+}
+
+const std::string MIDDLEGAME = "fen r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2PP1N2/PP3PPP/RNBQ1RK1 w - - 0 7";
+// Few pieces: depth 10 takes a moment even in the sanitizer builds.
+const std::string ENDGAME = "fen 8/5pk1/6p1/3r4/2P5/1P3RP1/5PK1/8 w - - 0 1";
+
+TEST(Threads, DeepSearchGivesOneLegalBestmoveAndCountsEveryThread) {
+    EngineProcess single;
+    std::vector<std::string> alone = search(single, ENDGAME, "go depth 8");
+    check_search_output(alone, ENDGAME, 1);
+    quit_cleanly(single);
+    EngineProcess engine;
+    engine.send("setoption name Threads value 4");
+    std::vector<std::string> lines = search(engine, ENDGAME, "go depth 10");
+    SearchSummary s = check_search_output(lines, ENDGAME, 1);
+    EXPECT_EQ(s.depth_lines, 10);
+    // The same search to depth 8 with 4 threads counts the helpers' nodes
+    // too, so its count differs from the lone thread's.
+    engine.send("setoption name Hash value 64");
+    lines = search(engine, ENDGAME, "go depth 8");
+    check_search_output(lines, ENDGAME, 1);
+    EXPECT_NE(last_time_nodes(lines), last_time_nodes(alone));
+    // MultiPV works with threads: the main thread reports the lines.
+    engine.send("setoption name MultiPV value 3");
+    lines = search(engine, MIDDLEGAME, "go depth 5");
+    check_search_output(lines, MIDDLEGAME, 3);
+    quit_cleanly(engine);
+}
+
+TEST(Threads, NodeLimitCountsEveryThread) {
+    for (int threads : {2, 4}) {
+        SCOPED_TRACE(threads);
+        EngineProcess engine;
+        engine.send("setoption name Threads value " + std::to_string(threads));
+        std::vector<std::string> lines = search(engine, "startpos", "go nodes 100000");
+        SearchSummary s = check_search_output(lines, "startpos", 1);
+        // Every thread sums the others' counts every 256 of its own nodes.
+        EXPECT_LE(s.max_nodes, 100000u + 1024u * uint64_t(threads));
+        // A second go counts from zero again.
+        lines = search(engine, "startpos", "go nodes 100000");
+        s = check_search_output(lines, "startpos", 1);
+        EXPECT_LE(s.max_nodes, 100000u + 1024u * uint64_t(threads));
+        quit_cleanly(engine);
+    }
+}
+
+TEST(Threads, EveryStopEndsEveryThread) {
+    // go/stop cycles (a stop right after go among them), the option set
+    // between and during searches, go infinite, go nodes, and quit during a
+    // search: one bestmove for every go, and a clean exit.
+    for (int threads : {2, 3, 8}) {
+        SCOPED_TRACE(threads);
+        EngineProcess engine;
+        engine.send("setoption name Threads value " + std::to_string(threads));
+        int gos = 0;
+        std::vector<std::string> lines;
+        for (int k = 0; k < 6; ++k) {
+            engine.send("position " + MIDDLEGAME);
+            engine.send("go infinite");
+            ++gos;
+            if (k % 2) {
+                std::vector<std::string> more = engine.read_for(std::chrono::milliseconds(20 * k));
+                lines.insert(lines.end(), more.begin(), more.end());
+            }
+            engine.send("stop");
+        }
+        engine.send("go wtime 300 btime 300");
+        ++gos;
+        engine.send("setoption name Threads value " + std::to_string(threads == 2 ? 3 : 2));
+        engine.send("go nodes 20000");
+        ++gos;
+        ASSERT_TRUE(engine.read_until(is_bestmove, &lines)) << engine.transcript();
+        engine.send("setoption name Threads value " + std::to_string(threads));
+        engine.send("go movetime 50");
+        ++gos;
+        ASSERT_TRUE(engine.sync(&lines)) << engine.transcript();
+        engine.send("stop");
+        ASSERT_TRUE(engine.sync(&lines)) << engine.transcript();
+        EXPECT_EQ(count_bestmoves(lines), size_t(gos)) << engine.transcript();
+        for (const std::string& text : lines) {
+            std::optional<SearchLine> line = parse_search_line(text);
+            ASSERT_TRUE(line || text == "readyok") << text;
+            if (line && line->kind == SearchLineKind::BESTMOVE) {
+                EXPECT_NE(line->moves[0], "0000");
+            }
+        }
+        // quit while every thread searches.
+        engine.send("go infinite");
+        engine.read_for(std::chrono::milliseconds(50));
+        quit_cleanly(engine);
+    }
+}
+
+TEST(Threads, OneThreadSearchesAsAFreshEngine) {
+    // Back to 1 thread after 4, the search is the single-threaded one: the
+    // same node counts as a fresh process with a fresh table.
+    EngineProcess fresh;
+    std::vector<std::string> expected = search(fresh, MIDDLEGAME, "go depth 7");
+    quit_cleanly(fresh);
+    EngineProcess engine;
+    engine.send("setoption name Threads value 4");
+    search(engine, MIDDLEGAME, "go depth 7");
+    engine.send("setoption name Threads value 1");
+    engine.send("setoption name Hash value 64");
+    std::vector<std::string> again = search(engine, MIDDLEGAME, "go depth 7");
+    EXPECT_EQ(last_time_nodes(again), last_time_nodes(expected));
+    EXPECT_EQ(again.back(), expected.back());
+    quit_cleanly(engine);
+}
+
+}  // namespace
