@@ -150,13 +150,21 @@ static uint32_t search_place_line(RootMoveList* root, uint32_t k) {
 static void search_aspiration(SearchThread* thread, Position* position, RootMoveList* root, uint32_t k, int depth,
                               int alpha, int beta, int delta, bool failed_high, GTimer* timer) {
     bool failed_low = false;
+    // The bounds the searches of this move have proved so far: a score that
+    // is both the highest lower bound and the lowest upper bound is exact.
+    int proved_low = failed_high ? alpha : -SEARCH_INFINITY;
+    int proved_high = SEARCH_INFINITY;
     for (;;) {
         // 1-2. Search; an interrupted result is discarded.
         int v = -search_alpha_beta(thread, position, -beta, -alpha, depth - 1, 1, 0);
         if (search_should_stop(thread)) return;
         // 3. Record it: outside the window it is only a bound.
         RootMove* entry = &root->moves[k];
-        search_record(thread, entry, v, depth, search_bound(v, alpha, beta));
+        uint8_t bound = search_bound(v, alpha, beta);
+        if (v <= alpha && v < proved_high) proved_high = v;
+        if (v >= beta && v > proved_low) proved_low = v;
+        if (proved_low == proved_high) bound = HASH_EXACT;
+        search_record(thread, entry, v, depth, bound);
         search_collect_pv(thread, position, entry, depth);
         // 4. Keep the lines in score order.
         k = search_place_line(root, k);
