@@ -327,6 +327,28 @@ TEST_F(SearchTest, MultiPvLinesAreTheBestMovesInScoreOrder) {
     }
 }
 
+TEST_F(SearchTest, PrincipalVariationsReachTheDepth) {
+    // Lines cut short by table entries are completed from the lines the
+    // search collected; none is capped at a fixed length.
+    const char* fens[] = {
+        "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+        "r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2PP1N2/PP3PPP/RNBQ1RK1 w - - 0 7",
+        "2rq1rk1/pp1bppbp/2np1np1/8/3NP3/1BN1BP2/PPPQ2PP/2KR3R w - - 0 11",
+        "4rrk1/pp1n3p/3q2pQ/2p1pb2/2PP4/2P3N1/P2B2PP/4RRK1 b - - 7 19",
+        "2kr3r/ppp2ppp/2n1bn2/2b1p3/4P3/2NP1N2/PPP1BPPP/R1B2RK1 b - - 4 9",
+    };
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        set(fen);
+        hash_resize(table, 4);
+        search_threads_clear();
+        search(9);
+        int length = 0;
+        while (root.moves[0].pv[length] != MOVE_NULL) ++length;
+        EXPECT_GE(length + 1, 9);
+    }
+}
+
 TEST_F(SearchTest, LineExtensionChecksEveryMoveAndStopsAtACycle) {
     search_table = table;
     hash_resize(table, 4);

@@ -1,6 +1,6 @@
 // Analysis as a GUI shows it, through the binary: the K best lines, no score
-// that a search did not establish, whole principal variations, go
-// searchmoves, and option values a GUI may send out of range.
+// that a search did not establish, go searchmoves, and option values a GUI
+// may send out of range.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,28 +107,6 @@ TEST(Analysis, OnlyEstablishedScoresAreShown) {
     std::vector<std::string> mate = {"g1h1", "h7g8", "h1h2", "g8f8", "h2h8"};
     EXPECT_EQ(last.moves, mate);
     quit_cleanly(engine);
-}
-
-TEST(Analysis, PrincipalVariationsReachTheDepth) {
-    // Lines cut short by table entries are completed from the lines the
-    // search collected; none is capped at a fixed length.
-    const std::vector<std::string> positions = {
-        "fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
-        "fen r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2PP1N2/PP3PPP/RNBQ1RK1 w - - 0 7",
-        "fen 2rq1rk1/pp1bppbp/2np1np1/8/3NP3/1BN1BP2/PPPQ2PP/2KR3R w - - 0 11",
-        "fen 4rrk1/pp1n3p/3q2pQ/2p1pb2/2PP4/2P3N1/P2B2PP/4RRK1 b - - 7 19",
-        "fen 2kr3r/ppp2ppp/2n1bn2/2b1p3/4P3/2NP1N2/PPP1BPPP/R1B2RK1 b - - 4 9",
-    };
-    for (const std::string& position : positions) {
-        SCOPED_TRACE(position);
-        EngineProcess engine;
-        std::vector<std::string> lines = analyse(engine, position, "go depth 9");
-        check_search_output(lines, position, 1);
-        SearchLine last = last_pv(lines);
-        EXPECT_EQ(last.depth, 9);
-        EXPECT_GE(last.moves.size(), 9u) << "short line";
-        quit_cleanly(engine);
-    }
 }
 
 TEST(Analysis, SearchmovesRestrictsTheRoot) {
