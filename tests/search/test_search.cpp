@@ -254,12 +254,16 @@ TEST_F(SearchTest, MultiPvPrintsNumberedLines) {
         for (const std::string& line : search_test_lines()) {
             if (line == "info depth 2") depth_two = true;
             if (line.find(" pv ") == std::string::npos) {
-                if (depth_two) EXPECT_TRUE(next == 1 || next == c.lines + 1) << line;
+                if (depth_two) {
+                    EXPECT_TRUE(next == 1 || next == c.lines + 1) << line;
+                }
                 next = 1;
                 continue;
             }
             if (line.rfind("info multipv 1 ", 0) == 0) {
-                if (depth_two) EXPECT_TRUE(next == 1 || next == c.lines + 1) << line;
+                if (depth_two) {
+                    EXPECT_TRUE(next == 1 || next == c.lines + 1) << line;
+                }
                 next = 1;
             }
             EXPECT_EQ(line.rfind("info multipv " + std::to_string(next) + " depth ", 0), 0u) << line;

@@ -220,8 +220,9 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
     // A group of lines ends at the first line that is not one of them; only
     // the first iteration's may be incomplete.
     auto close_group = [&](const std::string& text) {
-        if (pv_count > 1 && group_size > 0 && summary.depth_lines > 1)
+        if (pv_count > 1 && group_size > 0 && summary.depth_lines > 1) {
             EXPECT_EQ(group_size, int(pv_count)) << "incomplete multipv group before: " << text;
+        }
         group_size = 0;
         group.clear();
     };
@@ -310,7 +311,9 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
             if (summary.bestmove != "0000") {
                 EXPECT_EQ(first_illegal_move(position, line->moves), "") << "illegal bestmove in " << position;
                 // The last line shown names the move played.
-                if (summary.pv_lines > 0) EXPECT_EQ(summary.last_pv_move, summary.bestmove) << position;
+                if (summary.pv_lines > 0) {
+                    EXPECT_EQ(summary.last_pv_move, summary.bestmove) << position;
+                }
             }
             break;
         }

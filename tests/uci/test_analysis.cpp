@@ -137,7 +137,9 @@ TEST(Analysis, SearchmovesRestrictsTheRoot) {
         EXPECT_EQ(c.allowed.count(s.bestmove), 1u) << s.bestmove;
         for (const std::string& text : lines) {
             std::optional<SearchLine> line = parse_search_line(text);
-            if (line && line->kind == SearchLineKind::PV) EXPECT_EQ(c.allowed.count(line->moves[0]), 1u) << text;
+            if (line && line->kind == SearchLineKind::PV) {
+                EXPECT_EQ(c.allowed.count(line->moves[0]), 1u) << text;
+            }
         }
     }
     // Under go infinite a single move named is searched until stop.
