@@ -225,13 +225,13 @@ void search_root(SearchThread* thread, Position* position, RootMoveList* root, i
     if (root->count == 0) fatal_error("Illegal position: can not make any move!\n");
     // 3. Every root move, in the order the last iteration left (lines move
     //    up and down while they are searched, so the order is kept aside).
-    Move order[MOVELIST_CAPACITY];
+    Move order[MOVELIST_CAPACITY] = {};
     for (uint32_t n = 0; n < root->count; ++n) order[n] = root->moves[n].move;
     for (uint32_t n = 0; n < root->count; ++n) {
         if (search_should_stop(thread)) return;
         if (depth > 9 && thread->index == 0) search_print_currmove(int(n) + 1, order[n]);
         uint32_t k = 0;
-        while (root->moves[k].move != order[n]) ++k;
+        while (k + 1 < root->count && root->moves[k].move != order[n]) ++k;
         if (!move_make(position, order[n])) fatal_error("Wrong move!\n");
         thread->seldepth = 0;
         if (k < root->pv_count) {
