@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz_init();
         search_node_cap = 64;
         uci_hash_limit = 2;
+        uci_threads_limit = 3;
         fuzz_engine_start();
     }
     std::string text(reinterpret_cast<const char*>(data), size);

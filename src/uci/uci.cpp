@@ -40,7 +40,11 @@ void uci_option_hash(int32_t value) { hash_resize(uci_hash_table, uci_hash_size(
 
 void uci_option_multipv(int32_t value) { search_set_multipv(value); }
 
-void uci_option_threads(int32_t value) { search_threads_set(value); }
+int32_t uci_threads_limit = 0;
+
+void uci_option_threads(int32_t value) {
+    search_threads_set(uci_threads_limit && value > uci_threads_limit ? uci_threads_limit : value);
+}
 
 void uci_print_identity() {
     char buffer[512];

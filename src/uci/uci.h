@@ -39,6 +39,9 @@ extern GIOChannel* uci_channel;
 // Test and fuzzing hook, 0 (no limit) in the engine: when set, the largest
 // table in MiB that the engine allocates (the default table included).
 extern int32_t uci_hash_limit;
+// Test and fuzzing hook, 0 (no limit) in the engine: when set, the most search
+// threads the Threads option makes.
+extern int32_t uci_threads_limit;
 
 // Whether c separates the words of a command line (space, tab, CR, LF, VT, FF).
 bool uci_is_space(char c);
