@@ -74,9 +74,13 @@ void search_history_reward(SearchThread* thread, Move m, int depth) {
     counter = counter > SEARCH_HISTORY_MAX - bonus ? SEARCH_HISTORY_MAX : counter + bonus;
 }
 
-// Stores a node result unless the search has been told to stop.
-static inline void search_store(const Position* position, int depth, int score, int bound, Move move) {
-    hash_store(search_table, position->key, depth, score, bound, move, search_stop.load(std::memory_order_relaxed));
+// Stores a node result unless the search has been told to stop; a free slot
+// it takes is counted in the thread's own record.
+static inline void search_store(SearchThread* thread, const Position* position, int depth, int score, int bound,
+                                Move move) {
+    if (search_stop.load(std::memory_order_relaxed)) return;
+    if (hash_store_slot(search_table, position->key, depth, score, bound, move))
+        thread->hash_taken.store(thread->hash_taken.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 // Under futility a quiet move is searched only when it is legal and gives
@@ -115,7 +119,7 @@ int search_alpha_beta(SearchThread* thread, Position* position, int alpha, int b
     int repetitions = search_repetition_count(position);
     int fifty = position->fifty[position->ply];
     if (repetitions == 2 || fifty == 100) {
-        search_store(position, depth, 0, HASH_EXACT, MOVE_NULL);
+        search_store(thread, position, depth, 0, HASH_EXACT, MOVE_NULL);
         return 0;
     }
 
@@ -166,7 +170,7 @@ int search_alpha_beta(SearchThread* thread, Position* position, int alpha, int b
         int v = -search_alpha_beta(thread, position, -beta, -beta + 1, reduced, 0, ply + 1);
         move_unmake_null(position);
         if (v >= beta) {
-            search_store(position, depth, v, HASH_LOWER, MOVE_NULL);
+            search_store(thread, position, depth, v, HASH_LOWER, MOVE_NULL);
             return v;
         }
     }
@@ -186,7 +190,7 @@ int search_alpha_beta(SearchThread* thread, Position* position, int alpha, int b
         move_unmake(position);
         if (v > alpha) {
             if (v >= beta) {
-                search_store(position, depth, v, HASH_LOWER, hash_move);
+                search_store(thread, position, depth, v, HASH_LOWER, hash_move);
                 return v;
             }
             alpha = v;
@@ -225,7 +229,7 @@ int search_alpha_beta(SearchThread* thread, Position* position, int alpha, int b
         Move m = move_unmake(position);
         if (v > alpha) {
             if (v >= beta) {
-                search_store(position, depth, v, HASH_LOWER, m);
+                search_store(thread, position, depth, v, HASH_LOWER, m);
                 return v;
             }
             alpha = v;
@@ -249,7 +253,7 @@ int search_alpha_beta(SearchThread* thread, Position* position, int alpha, int b
         if (v > alpha) {
             if (v >= beta) {
                 search_history_reward(thread, m, depth);
-                search_store(position, depth, v, HASH_LOWER, m);
+                search_store(thread, position, depth, v, HASH_LOWER, m);
                 return v;
             }
             alpha = v;
@@ -261,14 +265,14 @@ int search_alpha_beta(SearchThread* thread, Position* position, int alpha, int b
     // 12. Mate, stalemate, or the result of the moves.
     if (!legal_moves) {
         int score = in_check ? -SEARCH_MATE : 0;
-        search_store(position, depth, score, HASH_EXACT, MOVE_NULL);
+        search_store(thread, position, depth, score, HASH_EXACT, MOVE_NULL);
         return score;
     }
     if (best_move == MOVE_NULL) {
-        search_store(position, depth, alpha, HASH_UPPER, MOVE_NULL);
+        search_store(thread, position, depth, alpha, HASH_UPPER, MOVE_NULL);
         return alpha;
     }
-    search_store(position, depth, alpha, HASH_EXACT, best_move);
+    search_store(thread, position, depth, alpha, HASH_EXACT, best_move);
     search_pv_remember(thread, ply, position->key, depth);
     return alpha;
 }

@@ -54,7 +54,7 @@ static char* search_format_pv_line(char* out, const RootMove* entry, int multipv
 void search_print_pv_lines(RootMoveList* root, GTimer* timer) {
     double seconds = g_timer_elapsed(timer, nullptr);
     SearchProgress now = {search_milliseconds(seconds), search_nodes_total(), search_nps(seconds),
-                          hash_full_permille(search_table)};
+                          search_hash_full_permille()};
     // At most 20 lines of at most 128 + 65 * 6 characters each.
     char buffer[SEARCH_MAX_MULTIPV * 520];
     char* out = buffer;

@@ -263,7 +263,7 @@ void search_iterate(SearchThread* thread, Position* position, RootMoveList* root
             double seconds = g_timer_elapsed(timer, nullptr);
             output_printf("info time %llu nodes %llu nps %llu hashfull %u\n", search_milliseconds(seconds),
                           (unsigned long long)search_nodes_total(), (unsigned long long)search_nps(seconds),
-                          hash_full_permille(search_table));
+                          search_hash_full_permille());
         }
         // 7. Depth limit.
         if (depth + 1 > search_depth_limit.load(std::memory_order_relaxed)) return;
@@ -273,6 +273,7 @@ void search_iterate(SearchThread* thread, Position* position, RootMoveList* root
 // Prepares a thread's record for a new search: no nodes, empty history.
 static void search_thread_reset(SearchThread* thread) {
     thread->nodes.store(0, std::memory_order_relaxed);
+    thread->hash_taken.store(0, std::memory_order_relaxed);
     thread->other_nodes = 0;
     thread->seldepth = 0;
     search_history_clear(thread);

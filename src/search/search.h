@@ -69,10 +69,12 @@ struct RootMoveList {
 // Everything that belongs to one search thread. Thread 0 is the main thread:
 // it alone reports, and its result is the search's. The others (helpers)
 // search the same root on their own and share only the table. The record
-// starts on a cache line of its own, and the node counter, which its thread
-// writes at every node and the others read, has a line to itself.
+// starts on a cache line of its own, and the node counter and the count of
+// table slots taken, which its thread writes and the others read, have a
+// line to themselves.
 struct alignas(64) SearchThread {
     alignas(64) std::atomic<uint64_t> nodes;  // nodes this thread searched in the current search
+    std::atomic<uint64_t> hash_taken;         // free table slots this thread's stores took
     alignas(64) int index;                    // 0: the main thread
     uint64_t other_nodes;                     // the other threads' nodes at the last look (node limit)
     uint32_t seldepth;                        // deepest ply reached by the current root move's search
@@ -109,6 +111,10 @@ void search_threads_release();
 
 // Nodes of the current search, summed over every thread.
 uint64_t search_nodes_total();
+
+// Permille of the table in use: the slots counted free at the last clear less
+// those the threads have taken since.
+uint32_t search_hash_full_permille();
 
 // Empties the history, the line cache and the evaluation caches of every
 // thread (the next search then starts as in a fresh process).

@@ -56,6 +56,14 @@ uint64_t search_nodes_total() {
     return total;
 }
 
+uint32_t search_hash_full_permille() {
+    uint64_t taken = 0;
+    int count = search_thread_count();
+    for (int i = 0; i < count; ++i)
+        if (search_records[i]) taken += search_records[i]->hash_taken.load(std::memory_order_relaxed);
+    return hash_full_permille_taken(search_table, taken);
+}
+
 // Body of a helper thread: wait for a search, run it, say it is done. `seen`
 // is the generation of the last search before the thread was made.
 static void search_helper_main(SearchThread* helper, uint64_t seen) {
