@@ -62,7 +62,7 @@ void search_print_pv_lines(RootMoveList* root, GTimer* timer) {
     for (uint32_t j = 0; j < root->pv_count && j < SEARCH_MAX_MULTIPV; ++j) {
         // Lines not yet searched have no score to show.
         if (root->moves[j].depth == 0) continue;
-        ++printed;
+        if (++printed == 1) root->shown_first = root->moves[j].move;
         out = search_format_pv_line(out, &root->moves[j], root->pv_count == 1 ? 0 : printed, &now);
         root->moves[j].reported = true;
     }
@@ -74,7 +74,9 @@ void search_report(RootMoveList* root, uint32_t k, GTimer* timer) {
 }
 
 void search_report_final(RootMoveList* root, GTimer* timer) {
-    if (root->count > 0 && root->moves[0].depth > 0 && !root->moves[0].reported) search_print_pv_lines(root, timer);
+    const RootMove& best = root->moves[0];
+    if (root->count > 0 && best.depth > 0 && (!best.reported || root->shown_first != best.move))
+        search_print_pv_lines(root, timer);
 }
 
 void search_print_no_move(const Position* position) {

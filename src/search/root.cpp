@@ -10,6 +10,7 @@ void search_set_multipv(int value) { search_multipv.store(value, std::memory_ord
 void search_root_moves(SearchThread* thread, Position* position, RootMoveList* root) {
     root->count = 0;
     root->pv_count = 0;
+    root->shown_first = MOVE_NULL;
     MoveList list;
     // 1. Legal captures and promotions in generation order.
     movegen_captures(position, &list);
@@ -126,7 +127,8 @@ static uint32_t search_rank_of(const RootMoveList* root, int v, uint32_t limit) 
 }
 
 // Puts the line at k (k < pv_count) where its new score belongs among the
-// lines: up past every line it beats, or down past every line that beats it.
+// lines: up past every line it beats, or down past every searched line that
+// beats it.
 // The lines thus stay in score order, and the last is always the lowest.
 // Returns its new index.
 static uint32_t search_place_line(RootMoveList* root, uint32_t k) {
@@ -136,8 +138,10 @@ static uint32_t search_place_line(RootMoveList* root, uint32_t k) {
         search_move_entry(root, k, i);
         return i;
     }
+    // Down, but never below a move not searched yet (its score is no score):
+    // the first entry must always be a searched move, the one to play.
     uint32_t j = k;
-    while (j + 1 < root->pv_count && root->moves[j + 1].score > v) ++j;
+    while (j + 1 < root->pv_count && root->moves[j + 1].depth > 0 && root->moves[j + 1].score > v) ++j;
     if (j > k) {
         RootMove entry = root->moves[k];
         for (uint32_t m = k; m < j; ++m) root->moves[m] = root->moves[m + 1];

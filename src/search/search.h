@@ -63,6 +63,7 @@ struct RootMove {
 struct RootMoveList {
     uint32_t count;
     uint32_t pv_count;
+    Move shown_first;  // the move of the first line last printed
     RootMove moves[MOVELIST_CAPACITY];
 };
 
@@ -191,8 +192,8 @@ void search_report(RootMoveList* root, uint32_t k, GTimer* timer);
 
 // At the end of an iteration, completed or stopped: prints the lines once
 // more when the best move's last result has not been shown (it was a bound,
-// or the search stopped before its exact score), so that the last line names
-// the move the search would play.
+// or the search stopped before its exact score) or another move heads the
+// lines shown last, so that the last line names the move the search plays.
 void search_report_final(RootMoveList* root, GTimer* timer);
 
 // Prints the one line of a root without legal moves: a mate or a stalemate.
