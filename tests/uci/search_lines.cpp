@@ -321,3 +321,17 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
     EXPECT_FALSE(summary.bestmove.empty()) << "search output without bestmove";
     return summary;
 }
+
+std::vector<std::string> run_go(EngineProcess& engine, const std::string& position, const std::string& go) {
+    engine.send("position " + position);
+    engine.send(go);
+    std::vector<std::string> lines;
+    EXPECT_TRUE(engine.read_until(is_bestmove, &lines)) << go << engine.transcript();
+    return lines;
+}
+
+void quit_cleanly(EngineProcess& engine) {
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
+    EXPECT_EQ(engine.error_output(), "");
+}

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine_process.h"
+
 enum class SearchLineKind { DEPTH, PV, TIME, CURRMOVE, BESTMOVE, NO_MOVE };
 
 struct SearchLine {
@@ -61,3 +63,10 @@ struct SearchSummary {
 // scores only in the last group of an iteration, every pv and the bestmove
 // legal in `position`. Failures are reported through gtest.
 SearchSummary check_search_output(const std::vector<std::string>& lines, const std::string& position, size_t pv_count);
+
+// Sets the position, sends the go line and returns every line up to and
+// including bestmove.
+std::vector<std::string> run_go(EngineProcess& engine, const std::string& position, const std::string& go);
+
+// Ends the engine with quit and expects a clean exit with nothing on standard error.
+void quit_cleanly(EngineProcess& engine);

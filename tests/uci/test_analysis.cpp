@@ -11,15 +11,6 @@
 
 namespace {
 
-// Sets the position, runs one go and returns every line up to bestmove.
-std::vector<std::string> analyse(EngineProcess& engine, const std::string& position, const std::string& go) {
-    engine.send("position " + position);
-    engine.send(go);
-    std::vector<std::string> lines;
-    EXPECT_TRUE(engine.read_until(is_bestmove, &lines)) << go << engine.transcript();
-    return lines;
-}
-
 // The root moves of the last group of lines before the last info time line
 // (the lines a completed search leaves), in their order.
 std::vector<std::string> final_lines(const std::vector<std::string>& lines) {
@@ -47,12 +38,6 @@ SearchLine last_pv(const std::vector<std::string>& lines) {
     return last;
 }
 
-void quit_cleanly(EngineProcess& engine) {
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
-    EXPECT_EQ(engine.error_output(), "");
-}
-
 TEST(Analysis, MultiPvLinesAreTheBestMoves) {
     // A move that scores between the lowest line and the line last in the
     // list must enter, and a move that enters pushes out the lowest line.
@@ -74,7 +59,7 @@ TEST(Analysis, MultiPvLinesAreTheBestMoves) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position + " multipv " + std::to_string(c.multipv));
         engine.send("setoption name MultiPV value " + std::to_string(c.multipv));
-        std::vector<std::string> lines = analyse(engine, c.position, "go depth 7");
+        std::vector<std::string> lines = run_go(engine, c.position, "go depth 7");
         check_search_output(lines, c.position, size_t(c.multipv));
         std::vector<std::string> shown = final_lines(lines);
         EXPECT_EQ(shown.size(), size_t(c.multipv));
@@ -90,7 +75,7 @@ TEST(Analysis, OnlyEstablishedScoresAreShown) {
     // lines show exact scores, all of the same few values.
     const std::string position = "fen 8/7k/5K2/8/8/8/8/6R1 w - - 0 1";
     EngineProcess engine;
-    std::vector<std::string> lines = analyse(engine, position, "go depth 5");
+    std::vector<std::string> lines = run_go(engine, position, "go depth 5");
     check_search_output(lines, position, 1);
     std::set<int> scores;
     for (const std::string& text : lines) {
@@ -128,7 +113,7 @@ TEST(Analysis, SearchmovesRestrictsTheRoot) {
     EngineProcess engine;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.go);
-        std::vector<std::string> lines = analyse(engine, "startpos", c.go);
+        std::vector<std::string> lines = run_go(engine, "startpos", c.go);
         SearchSummary s = check_search_output(lines, "startpos", 1);
         if (c.depth_lines >= 0) {
             EXPECT_EQ(s.depth_lines, c.depth_lines);
@@ -179,7 +164,7 @@ TEST(Analysis, OptionValuesOutOfRangeAreClampedAndTheEngineGoesOn) {
         std::vector<std::string> replies;
         ASSERT_TRUE(engine.sync(&replies)) << engine.transcript();
         EXPECT_EQ(replies, c.reply.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.reply});
-        std::vector<std::string> lines = analyse(engine, "startpos", "go depth 2");
+        std::vector<std::string> lines = run_go(engine, "startpos", "go depth 2");
         check_search_output(lines, "startpos", c.lines);
         EXPECT_EQ(final_lines(lines).size(), c.lines);
     }

@@ -36,13 +36,6 @@ std::vector<std::string> run_search(EngineProcess& engine, const std::string& po
     return lines;
 }
 
-// Ends the engine with quit and expects a clean exit.
-void quit_cleanly(EngineProcess& engine) {
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
-    EXPECT_EQ(engine.error_output(), "");
-}
-
 TEST(Go, DepthLimitRunsThatManyIterations) {
     struct Case {
         std::string position;

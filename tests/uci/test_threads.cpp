@@ -10,15 +10,6 @@
 
 namespace {
 
-// Sets the position, runs one go and returns every line up to bestmove.
-std::vector<std::string> search(EngineProcess& engine, const std::string& position, const std::string& go) {
-    engine.send("position " + position);
-    engine.send(go);
-    std::vector<std::string> lines;
-    EXPECT_TRUE(engine.read_until(is_bestmove, &lines)) << go << engine.transcript();
-    return lines;
-}
-
 // The node count of the last info time line.
 uint64_t last_time_nodes(const std::vector<std::string>& lines) {
     uint64_t nodes = 0;
@@ -29,35 +20,29 @@ uint64_t last_time_nodes(const std::vector<std::string>& lines) {
     return nodes;
 }
 
-void quit_cleanly(EngineProcess& engine) {
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
-    EXPECT_EQ(engine.error_output(), "");
-}
-
 const std::string MIDDLEGAME = "fen r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2PP1N2/PP3PPP/RNBQ1RK1 w - - 0 7";
 // Few pieces: depth 10 takes a moment even in the sanitizer builds.
 const std::string ENDGAME = "fen 8/5pk1/6p1/3r4/2P5/1P3RP1/5PK1/8 w - - 0 1";
 
 TEST(Threads, DeepSearchGivesOneLegalBestmoveAndCountsEveryThread) {
     EngineProcess single;
-    std::vector<std::string> alone = search(single, ENDGAME, "go depth 8");
+    std::vector<std::string> alone = run_go(single, ENDGAME, "go depth 8");
     check_search_output(alone, ENDGAME, 1);
     quit_cleanly(single);
     EngineProcess engine;
     engine.send("setoption name Threads value 4");
-    std::vector<std::string> lines = search(engine, ENDGAME, "go depth 10");
+    std::vector<std::string> lines = run_go(engine, ENDGAME, "go depth 10");
     SearchSummary s = check_search_output(lines, ENDGAME, 1);
     EXPECT_EQ(s.depth_lines, 10);
     // The same search to depth 8 with 4 threads counts the helpers' nodes
     // too, so its count differs from the lone thread's.
     engine.send("setoption name Hash value 64");
-    lines = search(engine, ENDGAME, "go depth 8");
+    lines = run_go(engine, ENDGAME, "go depth 8");
     check_search_output(lines, ENDGAME, 1);
     EXPECT_NE(last_time_nodes(lines), last_time_nodes(alone));
     // MultiPV works with threads: the main thread reports the lines.
     engine.send("setoption name MultiPV value 3");
-    lines = search(engine, MIDDLEGAME, "go depth 5");
+    lines = run_go(engine, MIDDLEGAME, "go depth 5");
     check_search_output(lines, MIDDLEGAME, 3);
     quit_cleanly(engine);
 }
@@ -67,12 +52,12 @@ TEST(Threads, NodeLimitCountsEveryThread) {
         SCOPED_TRACE(threads);
         EngineProcess engine;
         engine.send("setoption name Threads value " + std::to_string(threads));
-        std::vector<std::string> lines = search(engine, "startpos", "go nodes 100000");
+        std::vector<std::string> lines = run_go(engine, "startpos", "go nodes 100000");
         SearchSummary s = check_search_output(lines, "startpos", 1);
         // Every thread sums the others' counts every 256 of its own nodes.
         EXPECT_LE(s.max_nodes, 100000u + 1024u * uint64_t(threads));
         // A second go counts from zero again.
-        lines = search(engine, "startpos", "go nodes 100000");
+        lines = run_go(engine, "startpos", "go nodes 100000");
         s = check_search_output(lines, "startpos", 1);
         EXPECT_LE(s.max_nodes, 100000u + 1024u * uint64_t(threads));
         quit_cleanly(engine);
@@ -130,14 +115,14 @@ TEST(Threads, OneThreadSearchesAsAFreshEngine) {
     // Back to 1 thread after 4, the search is the single-threaded one: the
     // same node counts as a fresh process with a fresh table.
     EngineProcess fresh;
-    std::vector<std::string> expected = search(fresh, MIDDLEGAME, "go depth 7");
+    std::vector<std::string> expected = run_go(fresh, MIDDLEGAME, "go depth 7");
     quit_cleanly(fresh);
     EngineProcess engine;
     engine.send("setoption name Threads value 4");
-    search(engine, MIDDLEGAME, "go depth 7");
+    run_go(engine, MIDDLEGAME, "go depth 7");
     engine.send("setoption name Threads value 1");
     engine.send("setoption name Hash value 64");
-    std::vector<std::string> again = search(engine, MIDDLEGAME, "go depth 7");
+    std::vector<std::string> again = run_go(engine, MIDDLEGAME, "go depth 7");
     EXPECT_EQ(last_time_nodes(again), last_time_nodes(expected));
     EXPECT_EQ(again.back(), expected.back());
     quit_cleanly(engine);
