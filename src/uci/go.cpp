@@ -51,9 +51,17 @@ static constexpr int64_t UCI_MOVESTOGO_MAX = int64_t(1) << 16;
 // v bounded to [low, high].
 static int64_t uci_bound(int64_t v, int64_t low, int64_t high) { return v < low ? low : v > high ? high : v; }
 
-uint32_t uci_time_budget(int side, const SearchLimits* limits) {
+int64_t uci_less_overhead(int64_t milliseconds, int64_t overhead) {
+    int64_t floor = milliseconds < 100 ? milliseconds : 100;
+    return milliseconds - overhead > floor ? milliseconds - overhead : floor;
+}
+
+uint32_t uci_time_budget(int side, const SearchLimits* limits, int64_t overhead) {
     int64_t wtime = uci_bound(limits->wtime, 0, UCI_CLOCK_MAX);
     int64_t btime = uci_bound(limits->btime, 0, UCI_CLOCK_MAX);
+    // The overhead comes off the clock of the side to move.
+    if (side == WHITE) wtime = uci_less_overhead(wtime, overhead);
+    else btime = uci_less_overhead(btime, overhead);
     int64_t winc = uci_bound(limits->winc, 0, UCI_CLOCK_MAX);
     int64_t binc = uci_bound(limits->binc, 0, UCI_CLOCK_MAX);
     int64_t n = limits->movestogo > 0 ? uci_bound(limits->movestogo, 1, UCI_MOVESTOGO_MAX) : 1;
@@ -167,8 +175,10 @@ void uci_cmd_go(const char* full_text) {
     if (!g_ascii_strcasecmp(first, "depth")) {
         if (uci_read_number(p, &value) && value >= 0) search_limits_set_depth(uint32_t(value > 127 ? 127 : value));
     } else if (!g_ascii_strcasecmp(first, "movetime")) {
-        if (uci_read_number(p, &value))
-            uci_timer_start(value < 0 ? 0 : value > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(value));
+        if (uci_read_number(p, &value)) {
+            value = uci_less_overhead(uci_bound(value, 0, UINT32_MAX), uci_move_overhead);
+            uci_timer_start(uint32_t(value));
+        }
     } else if (!g_ascii_strcasecmp(first, "infinite")) {
         // Runs until stop; a deepening that ends first (a mate, iteration 40)
         // keeps its bestmove until then.
@@ -179,7 +189,7 @@ void uci_cmd_go(const char* full_text) {
         if (uci_read_number(p, &value) && value >= 0) search_limits_set_nodes(uint64_t(value));
     } else {
         SearchLimits limits = uci_go_clock(text);
-        uci_timer_start(uci_time_budget(uci_position->side, &limits));
+        uci_timer_start(uci_time_budget(uci_position->side, &limits, uci_move_overhead));
     }
 
     // 6. Start the search thread.

@@ -17,9 +17,11 @@ GMainLoop* uci_main_loop = nullptr;
 GIOChannel* uci_channel = nullptr;
 
 const EngineOption engine_options[UCI_OPTION_COUNT] = {
-    {64, 1, 4096, "Hash", uci_option_hash},
-    {1, 1, SEARCH_MAX_MULTIPV, "MultiPV", uci_option_multipv},
-    {1, 1, 256, "Threads", uci_option_threads},
+    {64, 1, 4096, "Hash", uci_option_hash, UCI_SPIN},
+    {1, 1, SEARCH_MAX_MULTIPV, "MultiPV", uci_option_multipv, UCI_SPIN},
+    {1, 1, 256, "Threads", uci_option_threads, UCI_SPIN},
+    {0, 0, 5000, "Move Overhead", uci_option_move_overhead, UCI_SPIN},
+    {0, 0, 0, "Clear Hash", uci_option_clear_hash, UCI_BUTTON},
 };
 
 bool uci_is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -46,12 +48,30 @@ void uci_option_threads(int32_t value) {
     search_threads_set(uci_threads_limit && value > uci_threads_limit ? uci_threads_limit : value);
 }
 
+int32_t uci_move_overhead = 0;
+
+void uci_option_move_overhead(int32_t value) { uci_move_overhead = value; }
+
+void uci_option_clear_hash(int32_t) {
+    // The table's slots are zeroed in place; with empty caches the next search
+    // is the one a fresh process would make.
+    hash_resize(uci_hash_table, int(uci_hash_table->size / 65536));
+    search_threads_clear();
+}
+
 void uci_print_identity() {
-    char buffer[512];
+    char buffer[1024];
     int n = snprintf(buffer, sizeof buffer, "id name Vantroc %0.2f\nid author Quessary\n", UCI_VERSION);
-    for (const EngineOption& option : engine_options)
-        n += snprintf(buffer + n, sizeof buffer - size_t(n), "option name %s type spin default %i min %i max %i\n",
-                      option.name, option.default_value, option.min, option.max);
+    for (const EngineOption& option : engine_options) {
+        size_t room = sizeof buffer - size_t(n);
+        if (option.type == UCI_SPIN)
+            n += snprintf(buffer + n, room, "option name %s type spin default %i min %i max %i\n", option.name,
+                          option.default_value, option.min, option.max);
+        else if (option.type == UCI_CHECK)
+            n += snprintf(buffer + n, room, "option name %s type check default %s\n", option.name,
+                          option.default_value ? "true" : "false");
+        else n += snprintf(buffer + n, room, "option name %s type button\n", option.name);
+    }
     n += snprintf(buffer + n, sizeof buffer - size_t(n), "uciok\n");
     output_write(buffer, size_t(n));
 }
@@ -92,8 +112,24 @@ void uci_cmd_setoption(const char* text) {
     const EngineOption* option = nullptr;
     for (const EngineOption& row : engine_options)
         if (!g_ascii_strcasecmp(row.name, name.c_str())) option = &row;
-    if (!option || !has_value) return;
+    if (!option) return;
+    if (option->type == UCI_BUTTON) {
+        option->on_change(0);
+        return;
+    }
+    if (!has_value) return;
     uci_next_word(rest, word);
+    if (option->type == UCI_CHECK) {
+        bool is_true = !g_ascii_strcasecmp(word.c_str(), "true");
+        if (is_true || !g_ascii_strcasecmp(word.c_str(), "false")) {
+            option->on_change(is_true);
+        } else {
+            std::string reply = std::string("info string ") + option->name + ": value '" + word.substr(0, 32) +
+                                "' is not true or false, the option is unchanged\n";
+            output_write(reply.data(), reply.size());
+        }
+        return;
+    }
     char* end = nullptr;
     long long value = strtoll(word.c_str(), &end, 10);
     if (word.empty() || *end) {

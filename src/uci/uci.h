@@ -12,15 +12,21 @@
 
 inline constexpr double UCI_VERSION = 1.1;
 
+// The kinds of option the uci reply announces.
+enum UciOptionType : uint8_t { UCI_SPIN, UCI_CHECK, UCI_BUTTON };
+
+// One option: a spin takes a number in [min, max], a check 0 (false) or 1
+// (true), a button no value (on_change gets 0).
 struct EngineOption {
     int32_t default_value;
     int32_t min;
     int32_t max;
     const char* name;
     void (*on_change)(int32_t value);
+    UciOptionType type;
 };
 
-inline constexpr int UCI_OPTION_COUNT = 3;
+inline constexpr int UCI_OPTION_COUNT = 5;
 extern const EngineOption engine_options[UCI_OPTION_COUNT];
 
 // The clock values of one go command, in milliseconds.
@@ -88,8 +94,16 @@ void uci_cmd_go(const char* text);
 // missing (0 ms, movestogo 40).
 SearchLimits uci_go_clock(const char* text);
 
-// Milliseconds to think for the side to move under the clock values.
-uint32_t uci_time_budget(int side, const SearchLimits* limits);
+// Milliseconds to think for the side to move under the clock values, after
+// overhead milliseconds are taken off its clock (see uci_less_overhead).
+uint32_t uci_time_budget(int side, const SearchLimits* limits, int64_t overhead = 0);
+
+// A time in milliseconds less the overhead, never below 100 ms (nor above the
+// time itself): the lag a GUI or a loaded machine adds to every move.
+int64_t uci_less_overhead(int64_t milliseconds, int64_t overhead);
+
+// The Move Overhead option, in milliseconds (0: none).
+extern int32_t uci_move_overhead;
 
 // Arms the one-shot time-control timer.
 void uci_timer_start(uint32_t milliseconds);
@@ -104,6 +118,8 @@ gboolean uci_on_timer(gpointer data);
 void uci_option_hash(int32_t value);
 void uci_option_multipv(int32_t value);
 void uci_option_threads(int32_t value);
+void uci_option_move_overhead(int32_t value);
+void uci_option_clear_hash(int32_t value);
 
 // Starts the search of the position on a thread of its own.
 void uci_search_start(Position* position, HashTable* table);

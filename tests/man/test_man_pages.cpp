@@ -88,7 +88,9 @@ TEST(ManPages, EnginePageHasEachAnnouncedOptionWithItsRangeAndDefault) {
         if (!std::regex_match(line, match, option_line)) continue;
         ++options;
         // The entry is a tagged paragraph: its tag, then the text up to the next paragraph.
-        const std::string tag = ".B setoption name " + match[1].str() + " value N";
+        // A button takes no value.
+        const std::string value = match[2].str() == "button" ? "" : " value N";
+        const std::string tag = ".B setoption name " + match[1].str() + value;
         auto at = std::find(lines.begin(), lines.end(), tag);
         if (at == lines.end()) {
             ADD_FAILURE() << "no entry " << tag << " in src/main/vantroc.6 for: " << line;

@@ -247,6 +247,10 @@ void random_action(StressState& state) {
     } else if (kind < 80) {
         state.multipv = int(pick(state, 1, 4));
         send(state, "setoption name MultiPV value " + std::to_string(state.multipv));
+    } else if (kind == 80) {
+        send(state, "setoption name Clear Hash");
+    } else if (kind == 81) {
+        send(state, "setoption name Move Overhead value " + std::to_string(pick(state, 0, 200)));
     } else if (kind < 83 || state.threads == 1) {
         send(state, "debug");
     } else if (kind < 85) {

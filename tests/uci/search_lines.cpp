@@ -322,6 +322,15 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
     return summary;
 }
 
+uint64_t last_time_nodes(const std::vector<std::string>& lines) {
+    uint64_t nodes = 0;
+    for (const std::string& text : lines) {
+        std::optional<SearchLine> line = parse_search_line(text);
+        if (line && line->kind == SearchLineKind::TIME) nodes = line->nodes;
+    }
+    return nodes;
+}
+
 std::vector<std::string> run_go(EngineProcess& engine, const std::string& position, const std::string& go) {
     engine.send("position " + position);
     engine.send(go);

@@ -64,6 +64,9 @@ struct SearchSummary {
 // legal in `position`. Failures are reported through gtest.
 SearchSummary check_search_output(const std::vector<std::string>& lines, const std::string& position, size_t pv_count);
 
+// The node count of the last info time line (0 when there is none).
+uint64_t last_time_nodes(const std::vector<std::string>& lines);
+
 // Sets the position, sends the go line and returns every line up to and
 // including bestmove.
 std::vector<std::string> run_go(EngineProcess& engine, const std::string& position, const std::string& go);

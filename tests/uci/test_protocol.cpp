@@ -17,6 +17,8 @@ const std::vector<std::string> IDENTITY = {
     "option name Hash type spin default 64 min 1 max 4096",
     "option name MultiPV type spin default 1 min 1 max 20",
     "option name Threads type spin default 1 min 1 max 256",
+    "option name Move Overhead type spin default 0 min 0 max 5000",
+    "option name Clear Hash type button",
     "uciok",
 };
 
@@ -50,6 +52,7 @@ TEST(Protocol, HandshakeListsTheOptionsAndIgnoresCase) {
     engine.send("setoption name hash value 2");
     engine.send("setoption name MultiPV value 20");
     engine.send("setoption name Threads value 3");
+    engine.send("setoption name Move Overhead value 70");
     EXPECT_EQ(read_identity(engine, "uci"), IDENTITY);
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
@@ -108,13 +111,13 @@ TEST(Protocol, SurvivesOddInput) {
         std::vector<std::string> expected;  // the replies before the readyok of the sync
     };
     const std::string long_word(100000, 'x');
+    std::vector<std::string> identity_then_unknown = IDENTITY;
+    identity_then_unknown.push_back("Wrong uci command:xyzzy");
     const std::vector<Case> cases = {
         {"unknown word", "xyzzy\n", {"Wrong uci command:xyzzy"}},
         {"unknown protocol word", "ponderhit\n", {"Wrong uci command:ponderhit"}},
         {"empty and blank lines", "\n \n\t \n\n", {}},
-        {"CR LF line ends",
-         "uci\r\nxyzzy\r\n",
-         {IDENTITY[0], IDENTITY[1], IDENTITY[2], IDENTITY[3], IDENTITY[4], IDENTITY[5], "Wrong uci command:xyzzy"}},
+        {"CR LF line ends", "uci\r\nxyzzy\r\n", identity_then_unknown},
         {"CR LF on position and debug", "position startpos moves e2e4 e7e5\r\ndebug\r\n", {}},
         {"100000-character word", long_word + "\n", {"Wrong uci command:" + long_word}},
         {"100000-character position", "position startpos moves" + std::string(100000, ' ') + "\n", {}},
@@ -123,7 +126,7 @@ TEST(Protocol, SurvivesOddInput) {
         {"bytes above ASCII", "\xff\xfe\x80 go\n", {"Wrong uci command:\xff\xfe\x80"}},
         {"position with unknown first word", "position somewhere e2e4\n", {}},
         {"position without words", "position\n", {}},
-        {"unknown option", "setoption name Ponder value true\n", {}},
+        {"unknown option", "setoption name Contempt value 20\n", {}},
         {"option without value", "setoption name Hash\n", {}},
         {"option value not a number",
          "setoption name Hash value lots\n",

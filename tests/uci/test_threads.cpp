@@ -10,16 +10,6 @@
 
 namespace {
 
-// The node count of the last info time line.
-uint64_t last_time_nodes(const std::vector<std::string>& lines) {
-    uint64_t nodes = 0;
-    for (const std::string& text : lines) {
-        std::optional<SearchLine> line = parse_search_line(text);
-        if (line && line->kind == SearchLineKind::TIME) nodes = line->nodes;
-    }
-    return nodes;
-}
-
 const std::string MIDDLEGAME = "fen r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2PP1N2/PP3PPP/RNBQ1RK1 w - - 0 7";
 // Few pieces: depth 10 takes a moment even in the sanitizer builds.
 const std::string ENDGAME = "fen 8/5pk1/6p1/3r4/2P5/1P3RP1/5PK1/8 w - - 0 1";

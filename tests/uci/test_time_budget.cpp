@@ -39,6 +39,37 @@ TEST(TimeBudget, WorkedValues) {
     for (const BudgetCase& c : cases) EXPECT_EQ(uci_time_budget(c.side, &c.limits), c.budget) << c.name;
 }
 
+TEST(TimeBudget, MoveOverheadComesOffTheMoversClockAndFarBehindSidesFallBackToHalfTheirOwn) {
+    struct OverheadCase {
+        const char* name;
+        int side;
+        SearchLimits limits;  // wtime, btime, winc, binc, movestogo
+        int64_t overhead;
+        uint32_t budget;
+    };
+    const OverheadCase cases[] = {
+        // Far behind: the share is below 100 ms, so each side thinks half its own clock.
+        {"black far behind", BLACK, {600000, 1000, 0, 0, 40}, 0, 500},
+        {"white far behind", WHITE, {1000, 600000, 0, 0, 40}, 0, 500},
+        {"black far behind, overhead", BLACK, {600000, 10000, 0, 0, 40}, 2000, 4000},
+        {"white far behind, overhead", WHITE, {10000, 600000, 0, 0, 40}, 2000, 4000},
+        // 60000 for white: (60000 - 50) / 40 -> 1498 -> 898 (901 without).
+        {"even clocks, white", WHITE, {60100, 60100, 0, 0, 40}, 100, 898},
+        // 60000 for black: (60000 + (60000 - 60100 - 901) / 2) / 40 -> 1487 -> 892 (894 without).
+        {"even clocks, black", BLACK, {60100, 60100, 0, 0, 40}, 100, 892},
+        {"one move to go", WHITE, {1000, 1000, 0, 0, 1}, 200, 640},
+        // The clock never drops below 100 ms, nor grows when it is below.
+        {"overhead past the clock", WHITE, {300, 300, 0, 0, 40}, 500, 50},
+        {"clock under 100 ms", WHITE, {80, 80, 0, 0, 40}, 50, 40},
+    };
+    for (const OverheadCase& c : cases) EXPECT_EQ(uci_time_budget(c.side, &c.limits, c.overhead), c.budget) << c.name;
+    // A movetime loses the overhead the same way.
+    EXPECT_EQ(uci_less_overhead(1000, 0), 1000);
+    EXPECT_EQ(uci_less_overhead(1000, 300), 700);
+    EXPECT_EQ(uci_less_overhead(250, 300), 100);
+    EXPECT_EQ(uci_less_overhead(50, 300), 50);
+}
+
 TEST(TimeBudget, GoLineFillsTheClockValues) {
     // The text after "go" in clock mode, the values it gives (missing ones keep
     // their defaults) and the budget they lead to.
