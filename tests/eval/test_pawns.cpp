@@ -77,6 +77,8 @@ TEST(EvalPassedPawns, AdvanceKingsAndUnstoppable) {
         {"k7/8/8/8/8/8/1p6/7K w - - 0 1", {-70, -1025}},
         // Escorted by its king on the seventh rank.
         {"k7/2K5/1P6/8/8/8/8/8 b - - 0 1", {46, 582}},
+        // One rank short of it, on the sixth: no escort (scale 120 - 5 + 20).
+        {"k7/8/1PK5/8/8/8/8/8 b - - 0 1", {46, 101}},
         // A rook pawn with its king in front on the same file is not escorted.
         {"8/K1k5/P7/8/8/8/8/8 b - - 0 1", {46, 116}},
         // From the whole-evaluation example: inside the square, kings far away.

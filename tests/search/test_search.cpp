@@ -211,6 +211,22 @@ TEST_F(SearchTest, SeldepthIsTheDeepestQuiescencePly) {
     }
 }
 
+TEST_F(SearchTest, SeldepthKeepsTheDeepestPlyWhereverItWasReached) {
+    // exd5 (the rook first) cxd5 Nxh4 reaches ply 3; the last capture, Nxh4,
+    // only ply 1, as Black then has nothing to take.
+    set("k7/8/2p5/3r4/4P2p/5N2/8/6K1 w - - 0 1");
+    fresh_search_state();
+    thread->seldepth = 0;
+    search_quiescence(thread, position, -SEARCH_INFINITY, SEARCH_INFINITY, 0);
+    EXPECT_EQ(thread->seldepth, 3u);
+    // A deeper ply reached before stays the deepest, in both searches.
+    thread->seldepth = 40;
+    search_quiescence(thread, position, -SEARCH_INFINITY, SEARCH_INFINITY, 0);
+    EXPECT_EQ(thread->seldepth, 40u);
+    search_alpha_beta(thread, position, -SEARCH_INFINITY, SEARCH_INFINITY, 3, 1, 0);
+    EXPECT_EQ(thread->seldepth, 40u);
+}
+
 TEST_F(SearchTest, InfoLinesAndPositionRestored) {
     Position before;
     position_copy(&before, position);

@@ -169,12 +169,17 @@ TEST(Go, TimeIsReportedInMilliseconds) {
 
 TEST(Go, NodeLimitStopsTheSearch) {
     EngineProcess engine;
-    std::vector<std::string> lines = run_search(engine, "startpos", "go nodes 1000");
-    SearchSummary s = check_search_output(lines, "startpos", 1);
-    EXPECT_GE(s.depth_lines, 1);
-    // Reports come from completed work only, which ends before the limit is passed.
-    EXPECT_LE(s.max_nodes, 1000u);
-    EXPECT_EQ(s.bestmove, s.last_pv_move);
+    // Twice in one process: each search counts its nodes from 0, so the
+    // second one reaches as far as the first (depth 3 in 1000 nodes).
+    for (int search = 1; search <= 2; ++search) {
+        SCOPED_TRACE(search);
+        std::vector<std::string> lines = run_search(engine, "startpos", "go nodes 1000");
+        SearchSummary s = check_search_output(lines, "startpos", 1);
+        EXPECT_GE(s.depth_lines, 3);
+        // Reports come from completed work only, which ends before the limit is passed.
+        EXPECT_LE(s.max_nodes, 1000u);
+        EXPECT_EQ(s.bestmove, s.last_pv_move);
+    }
     quit_cleanly(engine);
 }
 
