@@ -67,6 +67,11 @@ build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(COMPILER_FLAG)
 	cmake --build $(BUILD) -j $(JOBS)
 endif
+# EXE=PATH also copies the engine there, as distributed testing clients
+# (OpenBench) build it: make -j EXE=name [CXX=...].
+ifneq ($(strip $(EXE)),)
+	cp $(BUILD)/vantroc $(EXE)
+endif
 
 # Everything before the engine starts (apt-get, CMake and the compiler) goes
 # to standard error, so that standard output, which a GUI reads, carries the

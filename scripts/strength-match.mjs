@@ -7,6 +7,7 @@
 //   node scripts/strength-match.mjs --modules DIR --engine PATH --opponent PATH
 //        --openings FILE --games N --tc BASE+INC --level L [--margin MS]
 //        [--max-plies N] [--opponent-option NAME=VALUE ...] [--pgn FILE]
+//        [--engine-option NAME=VALUE ...] [--ponder engine|opponent|both]
 //
 // DIR holds node_modules/chess.js. For every game it prints one record on
 // standard output:
@@ -20,6 +21,13 @@
 //   - time: its bestmove came after its clock plus the margin had run out;
 //   - crash: its process ended, or it gave no bestmove even after stop.
 // A faulty engine is restarted for the next game.
+// With --ponder, the named side(s) get "setoption name Ponder value true" and
+// ponder as a GUI has them do: after "bestmove M ponder R" the runner sends
+// the position after R with "go ponder" and the clocks, then "ponderhit" when
+// the opponent plays R (the clock runs from there) or "stop" (its bestmove
+// discarded) and a new go when it does not. A bestmove before ponderhit or
+// stop is a fault ("premature", a loss). At the end it prints
+//   ponder LEVEL PONDERS HITS PREMATURE
 import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { appendFileSync, readFileSync, writeFileSync } from 'node:fs';
@@ -38,11 +46,13 @@ function fail(message) {
 function parseArguments(argv) {
   const single = {};
   const options = [];
+  const engineOptions = [];
   for (let i = 0; i < argv.length; i += 2) {
     const name = argv[i];
     const value = argv[i + 1];
     if (!name.startsWith('--') || value === undefined) fail(`bad argument ${name}`);
     if (name === '--opponent-option') options.push(value);
+    else if (name === '--engine-option') engineOptions.push(value);
     else single[name.slice(2)] = value;
   }
   for (const needed of ['modules', 'engine', 'opponent', 'openings', 'games', 'tc', 'level'])
@@ -59,6 +69,8 @@ function parseArguments(argv) {
     margin: Number(single.margin ?? 100),
     maxPlies: Number(single['max-plies'] ?? 600),
     opponentOptions: options,
+    engineOptions,
+    ponder: single.ponder ?? 'none',
   };
 }
 
@@ -213,6 +225,30 @@ function checkPv(fen, lines, stats) {
   }
 }
 
+// Starts pondering for a player that has just played: the position after its
+// expected reply, go ponder with the clocks as they stand. Lines that come
+// before ponderhit or stop are kept in ponder.lines (a bestmove there is
+// premature). Returns the ponder state, or null when there is nothing to ponder on.
+function startPonder(player, played, board, bestLine, clock, stats) {
+  const reply = /\sponder\s+(\S+)/.exec(bestLine)?.[1];
+  if (!reply || board.isGameOver()) return null;
+  const after = new Chess(board.fen());
+  if (!playText(after, reply)) return null;
+  player.send(`position startpos moves ${played.join(' ')} ${reply}`);
+  player.send(`go ponder wtime ${Math.max(0, Math.round(clock[0]))} btime ${Math.max(0, Math.round(clock[1]))}` +
+    ` winc ${config.incMs} binc ${config.incMs}`);
+  stats.ponders++;
+  const ponder = { reply, lines: [], premature: false };
+  player.waiter = {
+    line: line => {
+      ponder.lines.push(line);
+      if (line.startsWith('bestmove')) ponder.premature = true;
+    },
+    exit: () => {},
+  };
+  return ponder;
+}
+
 // Plays one game; returns the record fields from the engine's side.
 async function playGame(index, engine, opponent, openings, stats) {
   const engineWhite = index % 2 === 0;
@@ -243,16 +279,40 @@ async function playGame(index, engine, opponent, openings, stats) {
   }
 
   const clock = [config.baseMs, config.baseMs];
+  const pondering = [null, null];
   for (;;) {
     const side = board.turn() === 'w' ? 0 : 1;
     const player = players[side];
     const whiteLoses = side === 0 ? 0 : 1;
     const fen = board.fen();
-    player.send(`position startpos moves ${played.join(' ')}`);
-    const go = `go wtime ${Math.max(0, Math.round(clock[0]))} btime ${Math.max(0, Math.round(clock[1]))}` +
-      ` winc ${config.incMs} binc ${config.incMs}`;
+    const ponder = pondering[side];
+    pondering[side] = null;
+    if (ponder?.premature) {
+      process.stderr.write(`  ${player.name} gave a bestmove while pondering at ply ${played.length + 1}\n`);
+      stats.premature++;
+      await player.close();
+      return finish('premature', whiteLoses, player);
+    }
+    const hit = ponder !== null && played[played.length - 1] === ponder.reply;
+    if (ponder !== null && !hit) {
+      // A miss: stop, and the bestmove of the ponder search is discarded.
+      player.send('stop');
+      const discarded = await player.expect(line => line.startsWith('bestmove'), STOP_MS);
+      if (!discarded.ok) {
+        process.stderr.write(`  ${player.name} gave no bestmove after stop while pondering\n`);
+        await player.close();
+        return finish('crash', whiteLoses, player);
+      }
+    }
     const start = process.hrtime.bigint();
-    player.send(go);
+    if (hit) {
+      stats.hits++;
+      player.send('ponderhit');
+    } else {
+      player.send(`position startpos moves ${played.join(' ')}`);
+      player.send(`go wtime ${Math.max(0, Math.round(clock[0]))} btime ${Math.max(0, Math.round(clock[1]))}` +
+        ` winc ${config.incMs} binc ${config.incMs}`);
+    }
     let reply = await player.expect(line => line.startsWith('bestmove'), Math.max(0, clock[side]) + config.margin);
     const spent = Number(process.hrtime.bigint() - start) / 1e6;
     if (reply.exited) {
@@ -286,6 +346,7 @@ async function playGame(index, engine, opponent, openings, stats) {
       return finish('illegal', whiteLoses, player);
     }
     played.push(move);
+    if (player.ponders) pondering[side] = startPonder(player, played, board, reply.line, clock, stats);
     if (board.isCheckmate()) return finish('mate', 1 - whiteLoses, null);
     if (board.isStalemate()) return finish('stalemate', 0.5, null);
     if (board.isInsufficientMaterial()) return finish('material', 0.5, null);
@@ -316,8 +377,12 @@ function pgnText(game, index, engine, opponent) {
 
 async function main() {
   const openings = readOpenings(config.openings);
-  const engine = new Engine(config.engine, []);
-  const opponent = new Engine(config.opponent, config.opponentOptions);
+  const ponders = side => config.ponder === side || config.ponder === 'both';
+  const engine = new Engine(config.engine, [...config.engineOptions, ...(ponders('engine') ? ['Ponder=true'] : [])]);
+  const opponent = new Engine(config.opponent,
+    [...config.opponentOptions, ...(ponders('opponent') ? ['Ponder=true'] : [])]);
+  engine.ponders = ponders('engine');
+  opponent.ponders = ponders('opponent');
   try {
     await engine.start();
     await opponent.start();
@@ -326,7 +391,7 @@ async function main() {
   }
   process.stdout.write(`name engine ${engine.name}\nname opponent ${opponent.name}\n`);
   if (config.pgn) writeFileSync(config.pgn, '');
-  const stats = { pvLines: 0, badPv: 0 };
+  const stats = { pvLines: 0, badPv: 0, ponders: 0, hits: 0, premature: 0 };
   for (let index = 0; index < config.games; index++) {
     const game = await playGame(index, engine, opponent, openings, stats);
     const colour = index % 2 === 0 ? 'w' : 'b';
@@ -337,6 +402,8 @@ async function main() {
     if (config.pgn) appendFileSync(config.pgn, pgnText(game, index, engine, opponent));
   }
   process.stdout.write(`pv ${config.level} ${stats.pvLines} ${stats.badPv}\n`);
+  if (config.ponder !== 'none')
+    process.stdout.write(`ponder ${config.level} ${stats.ponders} ${stats.hits} ${stats.premature}\n`);
   await engine.close();
   await opponent.close();
 }

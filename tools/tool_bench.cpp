@@ -1,20 +1,11 @@
-// bench [DEPTH [HASH_MIB]]: a deterministic search of fixed positions to a
-// fixed depth; the total node count at the default depth and table size is the
-// engine's search signature. The nps counts the searches' own time only (the
-// table is written afresh before each position, which for a large table takes
-// longer than the search).
-#include <glib.h>
-
+// bench [DEPTH [HASH_MIB]]: the deterministic bench, at the default depth and
+// table size unless given.
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench.h"
 #include "bench_positions.h"
-#include "output.h"
-#include "search.h"
 #include "tool.h"
-
-// Output sink that drops the info and bestmove lines of the bench searches.
-static void bench_silent(const char*, size_t) {}
 
 int tool_bench(int argc, char** argv) {
     int depth = argc > 0 ? atoi(argv[0]) : BENCH_DEFAULT_DEPTH;
@@ -27,37 +18,5 @@ int tool_bench(int argc, char** argv) {
         fprintf(stderr, "bench: table size must be 1..4096 MiB\n");
         return 1;
     }
-    Position* position = position_new();
-    HashTable* table = hash_new(hash_mib);
-    search_set_multipv(1);
-    output_sink = bench_silent;
-    uint64_t total = 0;
-    double seconds = 0;
-    for (int i = 0; i < BENCH_POSITION_COUNT; ++i) {
-        if (const char* error = position_set_fen(position, BENCH_POSITIONS[i])) {
-            fprintf(stderr, "bench: position %d: %s", i + 1, error);
-            return 1;
-        }
-        // A fresh table for every position.
-        hash_resize(table, hash_mib);
-        search_limits_reset();
-        search_limits_set_depth(uint32_t(depth));
-        search_stop.store(0);
-        GTimer* timer = g_timer_new();
-        search_run(search_thread(0), position, table, timer);
-        const RootMoveList& root = search_thread(0)->root;
-        seconds += g_timer_elapsed(timer, nullptr);
-        g_timer_destroy(timer);
-        uint64_t nodes = search_nodes_total();
-        total += nodes;
-        char best[6] = "0000";
-        if (root.count) move_to_text(root.moves[0].move, best);
-        printf("position %2d: %10llu nodes  bestmove %s\n", i + 1, (unsigned long long)nodes, best);
-    }
-    printf("%llu nodes %llu nps\n", (unsigned long long)total,
-           (unsigned long long)(seconds > 0 ? double(total) / seconds : 0));
-    output_sink = output_to_stdout;
-    hash_free(table);
-    position_free(position);
-    return 0;
+    return search_bench(depth, hash_mib);
 }

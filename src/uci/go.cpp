@@ -11,6 +11,18 @@
 // removes it (the search thread hands its cancel to the main loop).
 static guint uci_timer_source = 0;
 
+// The ponder search (go ponder) until ponderhit or a command that stops it
+// (main thread only): its time in milliseconds (-1 when its go line set no
+// time), whether its go line was infinite, and whether its root has a
+// single legal move (played at once on ponderhit).
+struct UciPonder {
+    bool active;
+    int64_t milliseconds;
+    bool infinite;
+    bool single_move;
+};
+static UciPonder uci_ponder_search = {false, -1, false, false};
+
 // Reads an integer after `keyword` at p (spaces allowed between); false when
 // there is no number there.
 static bool uci_read_number(const char* p, int64_t* value) {
@@ -152,6 +164,46 @@ static std::string uci_go_take_searchmoves(const char* text, Position* position)
     return rest;
 }
 
+// Arms the timer of a go line, or keeps its time for ponderhit under go ponder.
+static void uci_go_time(uint32_t milliseconds) {
+    if (uci_ponder_search.active) uci_ponder_search.milliseconds = milliseconds;
+    else uci_timer_start(milliseconds);
+}
+
+// The go line without its ponder words (which may stand anywhere), its
+// words joined by single spaces.
+static std::string uci_go_take_ponder(const char* text) {
+    std::string rest;
+    std::string word;
+    for (const char* p = uci_next_word(text, word); !word.empty(); p = uci_next_word(p, word)) {
+        if (!g_ascii_strcasecmp(word.c_str(), "ponder")) {
+            uci_ponder_search.active = true;
+            continue;
+        }
+        rest += word;
+        rest += ' ';
+    }
+    return rest;
+}
+
+void uci_ponder_forget() { uci_ponder_search.active = false; }
+
+void uci_cmd_ponderhit() {
+    UciPonder& ponder = uci_ponder_search;
+    if (!ponder.active || !uci_search_running()) return;
+    ponder.active = false;
+    // The budget counts from now: the clock of the side to move starts at
+    // ponderhit, and the search keeps what it found while pondering.
+    if (ponder.milliseconds >= 0) {
+        if (ponder.single_move || ponder.milliseconds == 0) {
+            uci_search_stop();
+            return;
+        }
+        uci_timer_start(uint32_t(ponder.milliseconds));
+    }
+    if (!ponder.infinite) uci_search_release();
+}
+
 void uci_cmd_go(const char* full_text) {
     // 1-4. Reset the limits; every search is limited to 40 iterations. A
     // searchmoves list restricts the root and leaves the rest to be read as
@@ -165,6 +217,14 @@ void uci_cmd_go(const char* full_text) {
         without_list = uci_go_take_searchmoves(full_text, uci_position);
         text = without_list.c_str();
     }
+    // Under go ponder the search runs as go infinite until ponderhit, which
+    // arms the time this go line sets.
+    uci_ponder_search = {false, -1, false, false};
+    std::string without_ponder;
+    if (strcasestr(text, "ponder")) {
+        without_ponder = uci_go_take_ponder(text);
+        text = without_ponder.c_str();
+    }
     std::string word;
     const char* p = uci_next_word(text, word);
     search_limits_set_depth(SEARCH_DEFAULT_DEPTH);
@@ -175,21 +235,33 @@ void uci_cmd_go(const char* full_text) {
     if (!g_ascii_strcasecmp(first, "depth")) {
         if (uci_read_number(p, &value) && value >= 0) search_limits_set_depth(uint32_t(value > 127 ? 127 : value));
     } else if (!g_ascii_strcasecmp(first, "movetime")) {
-        if (uci_read_number(p, &value)) {
-            value = uci_less_overhead(uci_bound(value, 0, UINT32_MAX), uci_move_overhead);
-            uci_timer_start(uint32_t(value));
-        }
+        if (uci_read_number(p, &value))
+            uci_go_time(uint32_t(uci_less_overhead(uci_bound(value, 0, UINT32_MAX), uci_move_overhead)));
     } else if (!g_ascii_strcasecmp(first, "infinite")) {
         // Runs until stop; a deepening that ends first (a mate, iteration 40)
         // keeps its bestmove until then.
         uci_search_set_infinite(true);
+        uci_ponder_search.infinite = true;
     } else if (!g_ascii_strcasecmp(first, "mate")) {
         // Runs until stop or until iteration 40 is complete.
     } else if (!g_ascii_strcasecmp(first, "nodes")) {
         if (uci_read_number(p, &value) && value >= 0) search_limits_set_nodes(uint64_t(value));
     } else {
         SearchLimits limits = uci_go_clock(text);
-        uci_timer_start(uci_time_budget(uci_position->side, &limits, uci_move_overhead));
+        uci_go_time(uci_time_budget(uci_position->side, &limits, uci_move_overhead));
+    }
+    if (uci_ponder_search.active) {
+        // Never a bestmove before ponderhit or stop, however the deepening ends.
+        uci_search_set_infinite(true);
+        MoveList list;
+        movegen_all(uci_position, &list);
+        int legal = 0;
+        for (int k = 0; k < list.count && legal < 2; ++k)
+            if (move_make(uci_position, list.moves[k])) {
+                move_unmake(uci_position);
+                ++legal;
+            }
+        uci_ponder_search.single_move = legal == 1;
     }
 
     // 6. Start the search thread.

@@ -53,6 +53,23 @@ static gboolean uci_on_search_end(gpointer data) {
     return FALSE;
 }
 
+// The second move of the line, if it is legal after the first in position
+// (left as it was), or MOVE_NULL.
+static Move uci_expected_reply(Position* position, const RootMove& line) {
+    Move reply = line.pv[0];
+    if (reply == MOVE_NULL || !move_make(position, line.move)) return MOVE_NULL;
+    MoveList list;
+    movegen_all(position, &list);
+    Move legal = MOVE_NULL;
+    for (int i = 0; i < list.count && legal == MOVE_NULL; ++i)
+        if (list.moves[i] == reply && move_make(position, reply)) {
+            move_unmake(position);
+            legal = reply;
+        }
+    move_unmake(position);
+    return legal;
+}
+
 // Body of the search thread: prepare, deepen, report bestmove.
 static gpointer uci_search_thread_main(gpointer data) {
     // 1-8. Timer, then the whole search on the main thread's record, whose
@@ -66,16 +83,26 @@ static gpointer uci_search_thread_main(gpointer data) {
     // 9. Hand the timer cancel to the main loop; release the GLib timer.
     g_idle_add(uci_on_search_end, data);
     g_timer_destroy(timer);
-    // 10. The best move (the null move when there is no legal move).
+    // 10. The best move (the null move when there is no legal move), and
+    //     under Ponder the reply it expects.
     char text[6] = "0000";
     if (root.count > 0) move_to_text(root.moves[0].move, text);
-    output_printf("bestmove %s\n", text);
+    Move reply = uci_ponder && root.count > 0 ? uci_expected_reply(&main->position, root.moves[0]) : MOVE_NULL;
+    if (reply != MOVE_NULL) {
+        char reply_text[6];
+        move_to_text(reply, reply_text);
+        output_printf("bestmove %s ponder %s\n", text, reply_text);
+    } else {
+        output_printf("bestmove %s\n", text);
+    }
     return nullptr;
 }
 
 bool uci_search_running() { return uci_search_thread != nullptr; }
 
 void uci_search_set_infinite(bool infinite) { uci_search_infinite = infinite; }
+
+void uci_search_release() { uci_search_set_released(true); }
 
 void uci_search_start(Position* position, HashTable* table) {
     // 1-2. The table of the search; join a thread that ended by itself.

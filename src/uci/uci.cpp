@@ -22,6 +22,7 @@ const EngineOption engine_options[UCI_OPTION_COUNT] = {
     {1, 1, 256, "Threads", uci_option_threads, UCI_SPIN},
     {0, 0, 5000, "Move Overhead", uci_option_move_overhead, UCI_SPIN},
     {0, 0, 0, "Clear Hash", uci_option_clear_hash, UCI_BUTTON},
+    {0, 0, 1, "Ponder", uci_option_ponder, UCI_CHECK},
 };
 
 bool uci_is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -58,6 +59,10 @@ void uci_option_clear_hash(int32_t) {
     hash_resize(uci_hash_table, int(uci_hash_table->size / 65536));
     search_threads_clear();
 }
+
+bool uci_ponder = false;
+
+void uci_option_ponder(int32_t value) { uci_ponder = value != 0; }
 
 void uci_print_identity() {
     char buffer[1024];
@@ -149,6 +154,7 @@ void uci_cmd_setoption(const char* text) {
 // Ends any running search as stop does and disarms its timer.
 static void uci_search_halt() {
     uci_timer_cancel();
+    uci_ponder_forget();
     uci_search_stop();
 }
 
@@ -174,6 +180,8 @@ bool uci_dispatch_line(const char* line) {
     } else if (!g_ascii_strcasecmp(name, "setoption")) {
         uci_search_halt();
         uci_cmd_setoption(rest);
+    } else if (!g_ascii_strcasecmp(name, "ponderhit")) {
+        uci_cmd_ponderhit();
     } else if (!g_ascii_strcasecmp(name, "isready")) {
         output_write("readyok\n", 8);
     } else if (!g_ascii_strcasecmp(name, "debug")) {

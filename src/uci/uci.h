@@ -26,7 +26,7 @@ struct EngineOption {
     UciOptionType type;
 };
 
-inline constexpr int UCI_OPTION_COUNT = 5;
+inline constexpr int UCI_OPTION_COUNT = 6;
 extern const EngineOption engine_options[UCI_OPTION_COUNT];
 
 // The clock values of one go command, in milliseconds.
@@ -105,6 +105,17 @@ int64_t uci_less_overhead(int64_t milliseconds, int64_t overhead);
 // The Move Overhead option, in milliseconds (0: none).
 extern int32_t uci_move_overhead;
 
+// The Ponder option: whether bestmove names the reply the engine expects.
+extern bool uci_ponder;
+
+// The ponderhit command: the ponder search running (go ponder) goes on as the
+// search its go line asked for, its time counted from now; outside a ponder
+// search it does nothing.
+void uci_cmd_ponderhit();
+
+// Forgets the ponder search, if any (a command has stopped it).
+void uci_ponder_forget();
+
 // Arms the one-shot time-control timer.
 void uci_timer_start(uint32_t milliseconds);
 
@@ -120,6 +131,7 @@ void uci_option_multipv(int32_t value);
 void uci_option_threads(int32_t value);
 void uci_option_move_overhead(int32_t value);
 void uci_option_clear_hash(int32_t value);
+void uci_option_ponder(int32_t value);
 
 // Starts the search of the position on a thread of its own.
 void uci_search_start(Position* position, HashTable* table);
@@ -133,3 +145,7 @@ void uci_search_set_infinite(bool infinite);
 
 // Whether a search thread exists that has not been joined.
 bool uci_search_running();
+
+// Lets the running search print its bestmove as soon as its deepening ends
+// (at once if it has ended): the end of a hold set by uci_search_set_infinite.
+void uci_search_release();

@@ -88,8 +88,9 @@ TEST(ManPages, EnginePageHasEachAnnouncedOptionWithItsRangeAndDefault) {
         if (!std::regex_match(line, match, option_line)) continue;
         ++options;
         // The entry is a tagged paragraph: its tag, then the text up to the next paragraph.
-        // A button takes no value.
-        const std::string value = match[2].str() == "button" ? "" : " value N";
+        // A button takes no value, a check true or false.
+        const std::string type = match[2].str();
+        const std::string value = type == "button" ? "" : type == "check" ? " value true|false" : " value N";
         const std::string tag = ".B setoption name " + match[1].str() + value;
         auto at = std::find(lines.begin(), lines.end(), tag);
         if (at == lines.end()) {

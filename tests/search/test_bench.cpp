@@ -2,7 +2,7 @@
 // principal variations that are legal sequences.
 #include <sstream>
 
-#include "../../tools/bench_positions.h"
+#include "bench_positions.h"
 #include "search_fixture.h"
 
 namespace {

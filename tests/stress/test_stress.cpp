@@ -1,6 +1,7 @@
 // Stress test through the binary: minutes of random command interleavings
-// (every kind of go, stop, isready, position, setoption, debug, ucinewgame,
-// uci, and odd bytes, and Threads under VANTROC_STRESS_THREADS), checking
+// (every kind of go, go ponder and ponderhit among them, stop, isready,
+// position, setoption, debug, ucinewgame, uci, and odd bytes, and Threads
+// under VANTROC_STRESS_THREADS), checking
 // every search's output and that the engine stays alive. Runs only with
 // VANTROC_LONG=1 (make check-long).
 #include <gtest/gtest.h>
@@ -181,7 +182,8 @@ void random_go(StressState& state) {
     case 2: line = "go movetime " + std::to_string(pick(state, 0, 300)); break;
     case 3: line = "go infinite"; break;
     case 4: line = "go mate " + std::to_string(pick(state, 1, 5)); break;
-    case 5: line = std::string("go ") + clocks[pick(state, 0, 6)]; break;
+    // A third of the clock searches ponder, until ponderhit or stop.
+    case 5: line = std::string(pick(state, 0, 2) == 0 ? "go ponder " : "go ") + clocks[pick(state, 0, 6)]; break;
     case 6: line = pick(state, 0, 1) ? "go depth" : "go nodes x"; break;
     default: line = "go movetime " + std::to_string(pick(state, 0, 20)); break;
     }
@@ -251,6 +253,10 @@ void random_action(StressState& state) {
         send(state, "setoption name Clear Hash");
     } else if (kind == 81) {
         send(state, "setoption name Move Overhead value " + std::to_string(pick(state, 0, 200)));
+    } else if (kind == 82) {
+        static const char* const ponder[] = {"ponderhit", "ponderhit", "setoption name Ponder value true",
+                                             "setoption name Ponder value false"};
+        send(state, ponder[pick(state, 0, 3)]);
     } else if (kind < 83 || state.threads == 1) {
         send(state, "debug");
     } else if (kind < 85) {

@@ -124,11 +124,19 @@ bool set_position(Position* p, const std::string& position) {
 
 std::optional<SearchLine> parse_search_line(const std::string& line) {
     if (line.rfind("bestmove ", 0) == 0) {
+        // "bestmove M", or "bestmove M ponder R" with the expected reply.
         std::string move = line.substr(9);
+        std::string reply;
+        if (size_t ponder = move.find(" ponder "); ponder != std::string::npos) {
+            reply = move.substr(ponder + 8);
+            move.erase(ponder);
+            if (!is_move_text(move) || !is_move_text(reply)) return std::nullopt;
+        }
         if (move != "0000" && !is_move_text(move)) return std::nullopt;
         SearchLine result;
         result.kind = SearchLineKind::BESTMOVE;
         result.moves.push_back(move);
+        if (!reply.empty()) result.moves.push_back(reply);
         return result;
     }
     if (line.rfind("info ", 0) != 0) return std::nullopt;
@@ -279,6 +287,7 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
             }
             if (line->multipv <= 1) {
                 summary.last_pv_move = line->moves[0];
+                summary.last_pv_reply = line->moves.size() > 1 ? line->moves[1] : "";
                 summary.last_pv_score = line->score;
             }
             EXPECT_GE(line->nodes, summary.max_nodes) << "node count went down: " << text;
@@ -308,11 +317,16 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
             break;
         case SearchLineKind::BESTMOVE:
             summary.bestmove = line->moves[0];
+            summary.ponder = line->moves.size() > 1 ? line->moves[1] : "";
             if (summary.bestmove != "0000") {
                 EXPECT_EQ(first_illegal_move(position, line->moves), "") << "illegal bestmove in " << position;
-                // The last line shown names the move played.
+                // The last line shown names the move played, and its second
+                // move is the reply the engine ponders on.
                 if (summary.pv_lines > 0) {
                     EXPECT_EQ(summary.last_pv_move, summary.bestmove) << position;
+                    if (!summary.ponder.empty()) {
+                        EXPECT_EQ(summary.last_pv_reply, summary.ponder) << position;
+                    }
                 }
             }
             break;

@@ -51,8 +51,10 @@ struct SearchSummary {
     uint64_t max_nodes = 0;
     uint64_t max_pv_time = 0;  // milliseconds
     std::string bestmove;
-    std::string last_pv_move;  // root move of the last line numbered 1 (or unnumbered)
-    int last_pv_score = 0;     // and its score
+    std::string ponder;         // the reply after "ponder" on the bestmove line, or empty
+    std::string last_pv_move;   // root move of the last line numbered 1 (or unnumbered)
+    std::string last_pv_reply;  // and the move after it, or empty
+    int last_pv_score = 0;      // and its score
 };
 
 // Checks the lines of one search, from after go up to and including bestmove:

@@ -223,7 +223,6 @@ TEST(Go, ZeroBudgetStillAnswersALegalMove) {
     const char* gos[] = {"go",
                          "go wtime 0 btime 0",
                          "go wtime -5000 btime -3000 winc -100",
-                         "go ponder",
                          "go searchmoves e2e4",
                          "go movetime 0",
                          "go movetime -20",

@@ -1,13 +1,16 @@
 // The engine behind polyglot, the UCI-to-xboard adapter that real GUIs use:
 // a short game in xboard protocol, with legal moves, thinking times that
 // agree with the wall clock, and no complaint from the adapter; analysis of
-// a position with a single legal move, and of one with a move excluded.
+// a position with a single legal move, and of one with a move excluded; a
+// game with pondering on.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "engine_process.h"
@@ -236,6 +239,110 @@ TEST(Polyglot, AnalysesAForcedMoveAndLeavesOutAnExcludedMove) {
                 EXPECT_NE(first_move(*t), best) << lines[k];
             }
     }
+}
+
+// The lines of polyglot's log that pass between it and the engine, without
+// their time stamps ("Adapter->Engine: go ...", "Engine->Adapter: bestmove ...").
+std::vector<std::string> engine_traffic(const std::string& log_path) {
+    std::ifstream log(log_path);
+    std::vector<std::string> traffic;
+    for (std::string line; std::getline(log, line);) {
+        size_t at = line.find("Adapter->Engine: ");
+        if (at == std::string::npos) at = line.find("Engine->Adapter: ");
+        if (at != std::string::npos) traffic.push_back(line.substr(at));
+    }
+    return traffic;
+}
+
+// The reply the engine's latest bestmove line expects, from the log; empty
+// when there is no bestmove yet or the latest names no reply.
+std::string latest_ponder_reply(const std::string& log_path) {
+    std::string reply;
+    for (const std::string& line : engine_traffic(log_path)) {
+        if (line.rfind("Engine->Adapter: bestmove", 0) != 0) continue;
+        size_t at = line.find(" ponder ");
+        reply = at == std::string::npos ? "" : line.substr(at + 8);
+    }
+    return reply;
+}
+
+// With xboard's hard, polyglot ponders on the reply the engine names: the
+// engine plays on after a hit (ponderhit) and after a miss (stop, then a new
+// go), and never answers a ponder search before either.
+TEST(Polyglot, PondersOnTheExpectedReplyAfterHard) {
+    std::string polyglot = find_polyglot();
+    ASSERT_FALSE(polyglot.empty()) << "polyglot is not installed (scripts/install-deps installs it)";
+    char log_path[] = "/tmp/vantroc-polyglot-XXXXXX";
+    int fd = mkstemp(log_path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EngineProcess adapter({polyglot, "-noini", "-log", "true", "-lf", log_path, "-ec", VANTROC_BINARY});
+    adapter.send("xboard");
+    adapter.send("protover 2");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(adapter.read_until_prefix("feature done=1", &lines)) << adapter.transcript();
+    adapter.send("new");
+    adapter.send("hard");
+    adapter.send("level 0 1 0");
+    adapter.send("post");
+    // The engine plays White; Black answers with the expected reply (a hit),
+    // then with another move (a miss). A bestmove may name no reply (a line
+    // of one move): polyglot then does not ponder, and the game goes on.
+    std::string game = "startpos moves";
+    std::string answer = "go";
+    bool hit = false, missed = false;
+    for (int n = 0; n < 8 && !(hit && missed); ++n) {
+        SCOPED_TRACE(game);
+        adapter.send("time " + std::to_string(6000 - 100 * n));
+        adapter.send("otim 6000");
+        adapter.send(answer);
+        ASSERT_TRUE(adapter.read_until_prefix("move ", &lines)) << adapter.transcript();
+        std::string move = lines.back().substr(5);
+        ASSERT_EQ(first_illegal_move(game, {move}), "") << "illegal engine move " << move;
+        game += " " + move;
+        // polyglot logs the bestmove line before it passes the move on.
+        std::string expected = latest_ponder_reply(log_path);
+        std::vector<std::string> replies = legal_moves(game);
+        ASSERT_FALSE(replies.empty());
+        std::string reply = replies[0];
+        if (!expected.empty()) {
+            ASSERT_EQ(first_illegal_move(game, {expected}), "") << "illegal ponder reply " << expected;
+            reply = expected;
+            if (hit)
+                for (const std::string& other : replies)
+                    if (other != expected) reply = other;
+            hit = hit || reply == expected;
+            missed = missed || reply != expected;
+        }
+        game += " " + reply;
+        answer = "usermove " + reply;
+    }
+    EXPECT_TRUE(hit && missed) << testing::PrintToString(engine_traffic(log_path));
+    adapter.send("quit");
+    EXPECT_EQ(adapter.wait_exit(), 0) << adapter.transcript();
+    for (const std::string& line : lines) EXPECT_FALSE(is_complaint(line)) << line;
+    for (const std::string& line : adapter.take_pending_lines()) EXPECT_FALSE(is_complaint(line)) << line;
+    EXPECT_EQ(adapter.error_output(), "");
+    // The engine's side: a ponderhit for the hit, a stop for the miss, and no
+    // bestmove while a ponder search waits for either.
+    bool pondering = false;
+    int ponder_gos = 0;
+    std::vector<std::string> ends;  // how each ponder search ended
+    for (const std::string& line : engine_traffic(log_path)) {
+        if (line.rfind("Adapter->Engine: go", 0) == 0 && line.find(" ponder") != std::string::npos) {
+            pondering = true;
+            ++ponder_gos;
+        } else if (pondering && (line == "Adapter->Engine: ponderhit" || line == "Adapter->Engine: stop")) {
+            ends.push_back(line.substr(17));
+            pondering = false;
+        } else if (line.rfind("Engine->Adapter: bestmove", 0) == 0) {
+            EXPECT_FALSE(pondering) << "bestmove during a ponder search: " << line;
+        }
+    }
+    EXPECT_GE(ponder_gos, 2);
+    EXPECT_NE(std::find(ends.begin(), ends.end(), "ponderhit"), ends.end());
+    EXPECT_NE(std::find(ends.begin(), ends.end(), "stop"), ends.end());
+    unlink(log_path);
 }
 
 }  // namespace

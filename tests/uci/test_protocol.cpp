@@ -19,6 +19,7 @@ const std::vector<std::string> IDENTITY = {
     "option name Threads type spin default 1 min 1 max 256",
     "option name Move Overhead type spin default 0 min 0 max 5000",
     "option name Clear Hash type button",
+    "option name Ponder type check default false",
     "uciok",
 };
 
@@ -53,6 +54,7 @@ TEST(Protocol, HandshakeListsTheOptionsAndIgnoresCase) {
     engine.send("setoption name MultiPV value 20");
     engine.send("setoption name Threads value 3");
     engine.send("setoption name Move Overhead value 70");
+    engine.send("setoption name Ponder value true");
     EXPECT_EQ(read_identity(engine, "uci"), IDENTITY);
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
@@ -115,7 +117,7 @@ TEST(Protocol, SurvivesOddInput) {
     identity_then_unknown.push_back("Wrong uci command:xyzzy");
     const std::vector<Case> cases = {
         {"unknown word", "xyzzy\n", {"Wrong uci command:xyzzy"}},
-        {"unknown protocol word", "ponderhit\n", {"Wrong uci command:ponderhit"}},
+        {"ponderhit outside a ponder search", "ponderhit\n", {}},
         {"empty and blank lines", "\n \n\t \n\n", {}},
         {"CR LF line ends", "uci\r\nxyzzy\r\n", identity_then_unknown},
         {"CR LF on position and debug", "position startpos moves e2e4 e7e5\r\ndebug\r\n", {}},

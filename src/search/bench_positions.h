@@ -55,9 +55,9 @@ inline constexpr const char* BENCH_POSITIONS[] = {
 
 inline constexpr int BENCH_POSITION_COUNT = sizeof BENCH_POSITIONS / sizeof BENCH_POSITIONS[0];
 
-// vantroc-tool bench searches every position to this depth with a fresh table
-// of this size; its node total there is the search's signature, the "Bench: N"
-// of the commit messages.
+// The bench (vantroc bench, vantroc-tool bench) searches every position to
+// this depth with a fresh table of this size; its node total there is the
+// search's signature, the "Bench: N" of the commit messages.
 inline constexpr int BENCH_DEFAULT_DEPTH = 8;
 inline constexpr int BENCH_DEFAULT_HASH_MIB = 16;
 
