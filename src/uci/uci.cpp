@@ -17,12 +17,12 @@ GMainLoop* uci_main_loop = nullptr;
 GIOChannel* uci_channel = nullptr;
 
 const EngineOption engine_options[UCI_OPTION_COUNT] = {
-    {64, 1, 4096, "Hash", uci_option_hash, UCI_SPIN},
-    {1, 1, SEARCH_MAX_MULTIPV, "MultiPV", uci_option_multipv, UCI_SPIN},
-    {1, 1, 256, "Threads", uci_option_threads, UCI_SPIN},
-    {0, 0, 5000, "Move Overhead", uci_option_move_overhead, UCI_SPIN},
-    {0, 0, 0, "Clear Hash", uci_option_clear_hash, UCI_BUTTON},
-    {0, 0, 1, "Ponder", uci_option_ponder, UCI_CHECK},
+    {"Hash", uci_option_hash, 64, 1, 4096, UCI_SPIN},
+    {"MultiPV", uci_option_multipv, 1, 1, SEARCH_MAX_MULTIPV, UCI_SPIN},
+    {"Threads", uci_option_threads, 1, 1, 256, UCI_SPIN},
+    {"Move Overhead", uci_option_move_overhead, 0, 0, 5000, UCI_SPIN},
+    {"Clear Hash", uci_option_clear_hash, 0, 0, 0, UCI_BUTTON},
+    {"Ponder", uci_option_ponder, 0, 0, 1, UCI_CHECK},
 };
 
 bool uci_is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }

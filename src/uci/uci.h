@@ -18,11 +18,11 @@ enum UciOptionType : uint8_t { UCI_SPIN, UCI_CHECK, UCI_BUTTON };
 // One option: a spin takes a number in [min, max], a check 0 (false) or 1
 // (true), a button no value (on_change gets 0).
 struct EngineOption {
+    const char* name;
+    void (*on_change)(int32_t value);
     int32_t default_value;
     int32_t min;
     int32_t max;
-    const char* name;
-    void (*on_change)(int32_t value);
     UciOptionType type;
 };
 
