@@ -37,8 +37,11 @@ static void fuzz_engine_start() {
 // Puts the engine back in the state every input starts from.
 static void fuzz_engine_reset() {
     fuzz_settle();
+    uci_ponder_forget();
     position_set_start(uci_position);
     search_set_multipv(1);
+    uci_option_move_overhead(0);
+    uci_option_ponder(0);
 }
 
 // One input: up to FUZZ_MAX_LINES command lines, each carried out in turn.
