@@ -64,8 +64,7 @@ static constexpr int64_t UCI_MOVESTOGO_MAX = int64_t(1) << 16;
 static int64_t uci_bound(int64_t v, int64_t low, int64_t high) { return v < low ? low : v > high ? high : v; }
 
 int64_t uci_less_overhead(int64_t milliseconds, int64_t overhead) {
-    int64_t floor = milliseconds < 100 ? milliseconds : 100;
-    return milliseconds - overhead > floor ? milliseconds - overhead : floor;
+    return milliseconds > overhead ? milliseconds - overhead : 0;
 }
 
 uint32_t uci_time_budget(int side, const SearchLimits* limits, int64_t overhead) {

@@ -98,8 +98,8 @@ SearchLimits uci_go_clock(const char* text);
 // overhead milliseconds are taken off its clock (see uci_less_overhead).
 uint32_t uci_time_budget(int side, const SearchLimits* limits, int64_t overhead = 0);
 
-// A time in milliseconds less the overhead, never below 100 ms (nor above the
-// time itself): the lag a GUI or a loaded machine adds to every move.
+// A time in milliseconds less the overhead, never below 0: the lag a GUI or
+// a loaded machine adds to every move.
 int64_t uci_less_overhead(int64_t milliseconds, int64_t overhead);
 
 // The Move Overhead option, in milliseconds (0: none).

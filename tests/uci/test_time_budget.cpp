@@ -58,16 +58,17 @@ TEST(TimeBudget, MoveOverheadComesOffTheMoversClockAndFarBehindSidesFallBackToHa
         // 60000 for black: (60000 + (60000 - 60100 - 901) / 2) / 40 -> 1487 -> 892 (894 without).
         {"even clocks, black", BLACK, {60100, 60100, 0, 0, 40}, 100, 892},
         {"one move to go", WHITE, {1000, 1000, 0, 0, 1}, 200, 640},
-        // The clock never drops below 100 ms, nor grows when it is below.
-        {"overhead past the clock", WHITE, {300, 300, 0, 0, 40}, 500, 50},
-        {"clock under 100 ms", WHITE, {80, 80, 0, 0, 40}, 50, 40},
+        // A clock the overhead uses up leaves no time: the move comes at once.
+        {"overhead past the clock", WHITE, {300, 300, 0, 0, 40}, 500, 0},
+        {"overhead past the clock, black", BLACK, {300, 300, 0, 0, 40}, 500, 0},
+        {"clock under 100 ms", WHITE, {80, 80, 0, 0, 40}, 50, 15},
     };
     for (const OverheadCase& c : cases) EXPECT_EQ(uci_time_budget(c.side, &c.limits, c.overhead), c.budget) << c.name;
     // A movetime loses the overhead the same way.
     EXPECT_EQ(uci_less_overhead(1000, 0), 1000);
     EXPECT_EQ(uci_less_overhead(1000, 300), 700);
-    EXPECT_EQ(uci_less_overhead(250, 300), 100);
-    EXPECT_EQ(uci_less_overhead(50, 300), 50);
+    EXPECT_EQ(uci_less_overhead(250, 300), 0);
+    EXPECT_EQ(uci_less_overhead(300, 300), 0);
 }
 
 TEST(TimeBudget, GoLineFillsTheClockValues) {
