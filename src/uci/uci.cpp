@@ -97,6 +97,13 @@ void uci_cmd_position(const char* text) {
     }
 }
 
+// Says that the option keeps its value, as the word is not what it takes.
+static void uci_reply_unchanged(const EngineOption* option, const std::string& word, const char* takes) {
+    std::string reply = std::string("info string ") + option->name + ": value '" + word.substr(0, 32) + "' is not " +
+                        takes + ", the option is unchanged\n";
+    output_write(reply.data(), reply.size());
+}
+
 void uci_cmd_setoption(const char* text) {
     std::string word;
     const char* rest = uci_next_word(text, word);
@@ -129,9 +136,7 @@ void uci_cmd_setoption(const char* text) {
         if (is_true || !g_ascii_strcasecmp(word.c_str(), "false")) {
             option->on_change(is_true);
         } else {
-            std::string reply = std::string("info string ") + option->name + ": value '" + word.substr(0, 32) +
-                                "' is not true or false, the option is unchanged\n";
-            output_write(reply.data(), reply.size());
+            uci_reply_unchanged(option, word, "true or false");
         }
         return;
     }
@@ -139,9 +144,7 @@ void uci_cmd_setoption(const char* text) {
     long long value = strtoll(word.c_str(), &end, 10);
     if (word.empty() || *end) {
         // Not a number: the option keeps its value, and the engine says so.
-        std::string reply = std::string("info string ") + option->name + ": value '" + word.substr(0, 32) +
-                            "' is not a number, the option is unchanged\n";
-        output_write(reply.data(), reply.size());
+        uci_reply_unchanged(option, word, "a number");
         return;
     }
     // A number out of range (however large: strtoll saturates) is taken to

@@ -109,18 +109,24 @@ bool is_complaint(const std::string& line) {
     return false;
 }
 
+// Starts a one-minute game as xboard does, the engine to play White, with
+// pondering on when hard; the lines up to the end of the features go to `lines`.
+void start_game(EngineProcess& adapter, bool hard, std::vector<std::string>* lines) {
+    adapter.send("xboard");
+    adapter.send("protover 2");
+    ASSERT_TRUE(adapter.read_until_prefix("feature done=1", lines)) << adapter.transcript();
+    adapter.send("new");
+    if (hard) adapter.send("hard");
+    adapter.send("level 0 1 0");
+    adapter.send("post");
+}
+
 TEST(Polyglot, PlaysLegalMovesWithThinkingTimesInCentiseconds) {
     std::string polyglot = find_polyglot();
     ASSERT_FALSE(polyglot.empty()) << "polyglot is not installed (scripts/install-deps installs it)";
     EngineProcess adapter({polyglot, "-noini", "-ec", VANTROC_BINARY});
-    adapter.send("xboard");
-    adapter.send("protover 2");
     std::vector<std::string> lines;
-    ASSERT_TRUE(adapter.read_until_prefix("feature done=1", &lines)) << adapter.transcript();
-    // A one-minute game, as xboard starts it: the engine plays White.
-    adapter.send("new");
-    adapter.send("level 0 1 0");
-    adapter.send("post");
+    ASSERT_NO_FATAL_FAILURE(start_game(adapter, false, &lines));
     std::string game = "startpos moves";
     long most_centiseconds = 0;
     const int engine_moves = 3;
@@ -277,14 +283,8 @@ TEST(Polyglot, PondersOnTheExpectedReplyAfterHard) {
     ASSERT_GE(fd, 0);
     close(fd);
     EngineProcess adapter({polyglot, "-noini", "-log", "true", "-lf", log_path, "-ec", VANTROC_BINARY});
-    adapter.send("xboard");
-    adapter.send("protover 2");
     std::vector<std::string> lines;
-    ASSERT_TRUE(adapter.read_until_prefix("feature done=1", &lines)) << adapter.transcript();
-    adapter.send("new");
-    adapter.send("hard");
-    adapter.send("level 0 1 0");
-    adapter.send("post");
+    ASSERT_NO_FATAL_FAILURE(start_game(adapter, true, &lines));
     // The engine plays White; Black answers with the expected reply (a hit),
     // then with another move (a miss). A bestmove may name no reply (a line
     // of one move): polyglot then does not ponder, and the game goes on.
