@@ -9,8 +9,9 @@
 //        [--max-plies N] [--opponent-option NAME=VALUE ...] [--pgn FILE]
 //        [--engine-option NAME=VALUE ...] [--ponder engine|opponent|both]
 //
-// DIR holds node_modules/chess.js. For every game it prints one record on
-// standard output:
+// An opening line is "moves | fen" (the FEN optional, checked), or "fen FEN"
+// to start from that position. DIR holds node_modules/chess.js. For every
+// game it prints one record on standard output:
 //   game LEVEL INDEX COLOUR SCORE REASON FAULT PLIES
 // COLOUR is the engine's (w or b), SCORE the engine's (1, 0.5 or 0), REASON
 // how the game ended (mate, stalemate, threefold, fifty, material, cap, time,
@@ -77,18 +78,30 @@ function parseArguments(argv) {
 const config = parseArguments(process.argv.slice(2));
 const { Chess } = createRequire(resolve(config.modules, 'package.json'))('chess.js');
 
-// The opening lines: "moves | fen", comments after #. The moves must lead to the FEN.
+// The opening lines: "moves | fen", comments after #. The moves must lead to
+// the FEN. A line "fen FEN" starts the games from that position instead.
+// Each opening is { fen, moves }, fen null for the start position.
 function readOpenings(file) {
   const openings = [];
   for (const raw of readFileSync(file, 'utf8').split('\n')) {
     const line = raw.replace(/#.*/, '').trim();
     if (!line) continue;
+    if (line.startsWith('fen ')) {
+      const fen = line.slice(4).trim();
+      try {
+        new Chess(fen);
+      } catch (error) {
+        fail(`opening "${line}": ${error.message}`);
+      }
+      openings.push({ fen, moves: [] });
+      continue;
+    }
     const [moves, fen] = line.split('|').map(s => s.trim());
     const board = new Chess();
     for (const move of moves.split(/\s+/))
       if (!playText(board, move)) fail(`opening "${moves}": ${move} is not legal`);
     if (fen && board.fen() !== fen) fail(`opening "${moves}" leads to ${board.fen()}, not ${fen}`);
-    openings.push(moves.split(/\s+/));
+    openings.push({ fen: null, moves: moves.split(/\s+/) });
   }
   if (openings.length === 0) fail(`no opening lines in ${file}`);
   return openings;
@@ -225,16 +238,22 @@ function checkPv(fen, lines, stats) {
   }
 }
 
+// The position command for the opening's start and the moves played since.
+function positionCommand(opening, moves) {
+  const start = opening.fen ? `fen ${opening.fen}` : 'startpos';
+  return moves.length ? `position ${start} moves ${moves.join(' ')}` : `position ${start}`;
+}
+
 // Starts pondering for a player that has just played: the position after its
 // expected reply, go ponder with the clocks as they stand. Lines that come
 // before ponderhit or stop are kept in ponder.lines (a bestmove there is
 // premature). Returns the ponder state, or null when there is nothing to ponder on.
-function startPonder(player, played, board, bestLine, clock, stats) {
+function startPonder(player, opening, played, board, bestLine, clock, stats) {
   const reply = /\sponder\s+(\S+)/.exec(bestLine)?.[1];
   if (!reply || board.isGameOver()) return null;
   const after = new Chess(board.fen());
   if (!playText(after, reply)) return null;
-  player.send(`position startpos moves ${played.join(' ')} ${reply}`);
+  player.send(positionCommand(opening, [...played, reply]));
   player.send(`go ponder wtime ${Math.max(0, Math.round(clock[0]))} btime ${Math.max(0, Math.round(clock[1]))}` +
     ` winc ${config.incMs} binc ${config.incMs}`);
   stats.ponders++;
@@ -254,9 +273,9 @@ async function playGame(index, engine, opponent, openings, stats) {
   const engineWhite = index % 2 === 0;
   const opening = openings[Math.floor(index / 2) % openings.length];
   const players = engineWhite ? [engine, opponent] : [opponent, engine];
-  const board = new Chess();
+  const board = opening.fen ? new Chess(opening.fen) : new Chess();
   const played = [];
-  for (const move of opening) {
+  for (const move of opening.moves) {
     playText(board, move);
     played.push(move);
   }
@@ -309,7 +328,7 @@ async function playGame(index, engine, opponent, openings, stats) {
       stats.hits++;
       player.send('ponderhit');
     } else {
-      player.send(`position startpos moves ${played.join(' ')}`);
+      player.send(positionCommand(opening, played));
       player.send(`go wtime ${Math.max(0, Math.round(clock[0]))} btime ${Math.max(0, Math.round(clock[1]))}` +
         ` winc ${config.incMs} binc ${config.incMs}`);
     }
@@ -346,7 +365,7 @@ async function playGame(index, engine, opponent, openings, stats) {
       return finish('illegal', whiteLoses, player);
     }
     played.push(move);
-    if (player.ponders) pondering[side] = startPonder(player, played, board, reply.line, clock, stats);
+    if (player.ponders) pondering[side] = startPonder(player, opening, played, board, reply.line, clock, stats);
     if (board.isCheckmate()) return finish('mate', 1 - whiteLoses, null);
     if (board.isStalemate()) return finish('stalemate', 0.5, null);
     if (board.isInsufficientMaterial()) return finish('material', 0.5, null);
@@ -368,8 +387,9 @@ function pgnText(game, index, engine, opponent) {
     ['Result', result],
     ['TimeControl', config.tc],
     ['Termination', game.reason],
-    ['Opening', game.opening.join(' ')],
+    ['Opening', game.opening.fen ?? game.opening.moves.join(' ')],
   ];
+  if (game.opening.fen) tags.push(['SetUp', '1'], ['FEN', game.opening.fen]);
   // chess.js ends the movetext with its own result, "*" without a Result header.
   const moves = game.board.pgn({ maxWidth: 80 }).replace(/^\[.*\]\n/gm, '').replace(/\s*\*$/, '').trim();
   return tags.map(([k, v]) => `[${k} "${v}"]`).join('\n') + `\n\n${moves} ${result}\n\n`;

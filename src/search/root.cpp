@@ -312,7 +312,9 @@ void search_run(SearchThread* thread, const Position* position, HashTable* table
     if (root_position != position) position_copy(root_position, position);
     RootMoveList* root = &thread->root;
     search_root_moves(thread, root_position, root);
+    // A playing level searches enough lines to choose its move from.
     uint32_t multipv = uint32_t(search_multipv.load(std::memory_order_relaxed));
+    if (multipv < search_level_lines) multipv = search_level_lines;
     root->pv_count = multipv < root->count ? multipv : root->count;
     search_iteration_depth.store(1, std::memory_order_relaxed);
     thread->depth = 1;

@@ -12,24 +12,30 @@ std::atomic<uint64_t> search_node_limit{0};
 std::atomic<int64_t> search_deadline{0};
 std::atomic<SearchStopTest> search_stop_test{search_stop_test_flag};
 uint64_t search_node_cap = 0;
+uint32_t search_level_lines = 0;
 HashTable* search_table = nullptr;
 std::atomic<int32_t> search_multipv{1};
 SearchMoveFilter search_move_filter;
 
+// The node cap of the search: the smaller of search_node_cap and a playing
+// level's budget, 0 when neither is set. Written by go before the search starts.
+static uint64_t search_cap = 0;
 // The test a capped search runs before its own (set together with search_stop_test).
 static std::atomic<SearchStopTest> search_capped_test{search_stop_test_flag};
 
-// Stops past the node cap, otherwise asks the selected test.
+// Stops once all threads are past the node cap, otherwise asks the selected
+// test. The other threads' counts are summed every 256 nodes of this one.
 static int search_stop_test_capped(SearchThread* thread) {
-    if (thread->nodes.load(std::memory_order_relaxed) <= search_node_cap)
-        return search_capped_test.load(std::memory_order_relaxed)(thread);
+    uint64_t nodes = thread->nodes.load(std::memory_order_relaxed);
+    if ((nodes & 255) == 0) thread->other_nodes = search_nodes_total() - nodes;
+    if (nodes + thread->other_nodes <= search_cap) return search_capped_test.load(std::memory_order_relaxed)(thread);
     search_stop.store(1, std::memory_order_relaxed);
     return 1;
 }
 
 // Selects the stop test, behind the node cap when one is set.
 static void search_select_test(SearchStopTest test) {
-    if (search_node_cap == 0) {
+    if (search_cap == 0) {
         search_stop_test.store(test, std::memory_order_relaxed);
         return;
     }
@@ -42,7 +48,17 @@ void search_limits_reset() {
     search_node_limit.store(0, std::memory_order_relaxed);
     search_depth_limit.store(0, std::memory_order_relaxed);
     search_deadline.store(0, std::memory_order_relaxed);
+    search_level_lines = 0;
+    search_cap = search_node_cap;
     search_select_test(search_stop_test_flag);
+}
+
+void search_limits_set_level(uint64_t nodes, uint32_t lines) {
+    SearchStopTest test = search_stop_test.load(std::memory_order_relaxed);
+    if (search_cap != 0) test = search_capped_test.load(std::memory_order_relaxed);
+    search_cap = search_cap == 0 || nodes < search_cap ? nodes : search_cap;
+    search_level_lines = lines;
+    search_select_test(test);
 }
 
 void search_limits_set_depth(uint32_t depth) {

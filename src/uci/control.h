@@ -30,9 +30,11 @@ extern std::atomic<SearchStopTest> search_stop_test;
 // when the search has no time limit.
 extern std::atomic<int64_t> search_deadline;
 // Test and fuzzing hook, 0 (no cap) in the engine: when set, every search also
-// stops once the main thread's node count passes this many nodes. Set it
-// before any search.
+// stops once the nodes of all threads pass this many. Set it before any search.
 extern uint64_t search_node_cap;
+// Lines a search at a playing level searches at least (0 without a level);
+// written by go before the search starts.
+extern uint32_t search_level_lines;
 // The table every search thread probes and stores into.
 extern HashTable* search_table;
 // Number of principal variations the next search reports.
@@ -54,6 +56,10 @@ void search_limits_set_depth(uint32_t depth);
 
 // Sets the node budget and selects the node stop test.
 void search_limits_set_nodes(uint64_t nodes);
+
+// Caps the search at a playing level's node budget (all threads), on top of
+// whatever limit go set, and has it search at least that many lines.
+void search_limits_set_level(uint64_t nodes, uint32_t lines);
 
 // Keeps the depth test and adds a deadline the search thread checks itself,
 // so that a timed search ends on time even when the main loop is slow to wake.

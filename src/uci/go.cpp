@@ -230,6 +230,7 @@ void uci_cmd_go(const char* full_text) {
 
     // 5. The first word selects the kind of search.
     int64_t value = 0;
+    bool analysis = false;
     const char* first = word.c_str();
     if (!g_ascii_strcasecmp(first, "depth")) {
         if (uci_read_number(p, &value) && value >= 0) search_limits_set_depth(uint32_t(value > 127 ? 127 : value));
@@ -241,6 +242,7 @@ void uci_cmd_go(const char* full_text) {
         // keeps its bestmove until then.
         uci_search_set_infinite(true);
         uci_ponder_search.infinite = true;
+        analysis = true;
     } else if (!g_ascii_strcasecmp(first, "mate")) {
         // Runs until stop or until iteration 40 is complete.
     } else if (!g_ascii_strcasecmp(first, "nodes")) {
@@ -261,6 +263,13 @@ void uci_cmd_go(const char* full_text) {
                 ++legal;
             }
         uci_ponder_search.single_move = legal == 1;
+    }
+    // A playing level caps the nodes and widens the lines, except in analysis
+    // (go infinite) and against a bare king, where it plays its best.
+    uci_search_leveled = uci_limit_strength && !analysis && strength_applies(uci_position);
+    if (uci_search_leveled) {
+        uci_search_level = strength_level(uci_elo);
+        search_limits_set_level(uci_search_level.nodes, uci_search_level.lines);
     }
 
     // 6. Start the search thread.

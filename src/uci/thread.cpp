@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -70,6 +71,20 @@ static Move uci_expected_reply(Position* position, const RootMove& line) {
     return legal;
 }
 
+// Waits up to milliseconds, never past the deadline of a timed search (no
+// wait without one), and less when the search is stopped meanwhile.
+static void uci_search_pause(uint32_t milliseconds) {
+    int64_t deadline = search_deadline.load(std::memory_order_relaxed);
+    if (deadline == 0 || milliseconds == 0) return;
+    int64_t now = g_get_monotonic_time();
+    int64_t until = now + int64_t(milliseconds) * 1000;
+    if (until > deadline) until = deadline;
+    if (until <= now) return;
+    std::unique_lock<std::mutex> guard(uci_release_lock);
+    uci_release_signal.wait_for(guard, std::chrono::microseconds(until - now),
+                                [] { return search_stop.load(std::memory_order_relaxed) != 0; });
+}
+
 // Body of the search thread: prepare, deepen, report bestmove.
 static gpointer uci_search_thread_main(gpointer data) {
     // 1-8. Timer, then the whole search on the main thread's record, whose
@@ -78,6 +93,13 @@ static gpointer uci_search_thread_main(gpointer data) {
     GTimer* timer = g_timer_new();
     search_run(main, &main->position, search_table, timer);
     const RootMoveList& root = main->root;
+    // At a playing level: the line to play, then a pause when the move came
+    // early (a stop ends it).
+    uint32_t line = 0;
+    if (uci_search_leveled && root.count > 0) {
+        line = strength_choose(&root, &uci_search_level, &uci_strength_state);
+        uci_search_pause(strength_pause(&uci_search_level, &uci_strength_state));
+    }
     // Under go infinite the result waits for stop, however the deepening ended.
     uci_search_wait_release();
     // 9. Hand the timer cancel to the main loop; release the GLib timer.
@@ -86,8 +108,8 @@ static gpointer uci_search_thread_main(gpointer data) {
     // 10. The best move (the null move when there is no legal move), and
     //     under Ponder the reply it expects.
     char text[6] = "0000";
-    if (root.count > 0) move_to_text(root.moves[0].move, text);
-    Move reply = uci_ponder && root.count > 0 ? uci_expected_reply(&main->position, root.moves[0]) : MOVE_NULL;
+    if (root.count > 0) move_to_text(root.moves[line].move, text);
+    Move reply = uci_ponder && root.count > 0 ? uci_expected_reply(&main->position, root.moves[line]) : MOVE_NULL;
     if (reply != MOVE_NULL) {
         char reply_text[6];
         move_to_text(reply, reply_text);

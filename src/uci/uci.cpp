@@ -23,6 +23,8 @@ const EngineOption engine_options[UCI_OPTION_COUNT] = {
     {"Move Overhead", uci_option_move_overhead, 0, 0, 5000, UCI_SPIN},
     {"Clear Hash", uci_option_clear_hash, 0, 0, 0, UCI_BUTTON},
     {"Ponder", uci_option_ponder, 0, 0, 1, UCI_CHECK},
+    {"UCI_LimitStrength", uci_option_limit_strength, 0, 0, 1, UCI_CHECK},
+    {"UCI_Elo", uci_option_elo, STRENGTH_ELO_MAX, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, UCI_SPIN},
 };
 
 bool uci_is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -63,6 +65,19 @@ void uci_option_clear_hash(int32_t) {
 bool uci_ponder = false;
 
 void uci_option_ponder(int32_t value) { uci_ponder = value != 0; }
+
+bool uci_limit_strength = false;
+int32_t uci_elo = STRENGTH_ELO_MAX;
+uint64_t uci_strength_state = strength_seed(STRENGTH_ELO_MAX);
+bool uci_search_leveled = false;
+StrengthLevel uci_search_level = {};
+
+void uci_option_limit_strength(int32_t value) { uci_limit_strength = value != 0; }
+
+void uci_option_elo(int32_t value) {
+    uci_elo = value;
+    uci_strength_state = strength_seed(value);
+}
 
 void uci_print_identity() {
     char buffer[1024];
@@ -167,11 +182,12 @@ bool uci_dispatch_line(const char* line) {
     if (command.empty()) return true;  // an empty or blank line has no command
     const char* name = command.c_str();
     if (!g_ascii_strcasecmp(name, "stop") || !g_ascii_strcasecmp(name, "ucinewgame")) {
-        // ucinewgame resets nothing else. Every search starts from an empty
-        // history and a table whose slots all count as free, but the table
-        // still holds the keys and moves of earlier searches, which order the
-        // next search's moves.
+        // ucinewgame also starts the level's random numbers again; it resets
+        // nothing else. Every search starts from an empty history and a table
+        // whose slots all count as free, but the table still holds the keys
+        // and moves of earlier searches, which order the next search's moves.
         uci_search_halt();
+        if (g_ascii_strcasecmp(name, "stop")) uci_strength_state = strength_seed(uci_elo);
     } else if (!g_ascii_strcasecmp(name, "go")) {
         uci_search_halt();
         uci_cmd_go(rest);

@@ -9,6 +9,7 @@
 
 #include "hash.h"
 #include "position.h"
+#include "strength.h"
 
 inline constexpr double UCI_VERSION = 1.1;
 
@@ -26,7 +27,7 @@ struct EngineOption {
     UciOptionType type;
 };
 
-inline constexpr int UCI_OPTION_COUNT = 6;
+inline constexpr int UCI_OPTION_COUNT = 8;
 extern const EngineOption engine_options[UCI_OPTION_COUNT];
 
 // The clock values of one go command, in milliseconds.
@@ -108,6 +109,17 @@ extern int32_t uci_move_overhead;
 // The Ponder option: whether bestmove names the reply the engine expects.
 extern bool uci_ponder;
 
+// UCI_LimitStrength and UCI_Elo: whether searches play at a level, its
+// rating, and the state of the level's random numbers, which setoption name
+// UCI_Elo and ucinewgame set back to the rating's seed.
+extern bool uci_limit_strength;
+extern int32_t uci_elo;
+extern uint64_t uci_strength_state;
+// Whether the search go started plays at a level, and that level; written
+// by go before the search starts, read by the search thread at its end.
+extern bool uci_search_leveled;
+extern StrengthLevel uci_search_level;
+
 // The ponderhit command: the ponder search running (go ponder) goes on as the
 // search its go line asked for, its time counted from now; outside a ponder
 // search it does nothing.
@@ -132,6 +144,8 @@ void uci_option_threads(int32_t value);
 void uci_option_move_overhead(int32_t value);
 void uci_option_clear_hash(int32_t value);
 void uci_option_ponder(int32_t value);
+void uci_option_limit_strength(int32_t value);
+void uci_option_elo(int32_t value);
 
 // Starts the search of the position on a thread of its own.
 void uci_search_start(Position* position, HashTable* table);

@@ -20,6 +20,8 @@ const std::vector<std::string> IDENTITY = {
     "option name Move Overhead type spin default 0 min 0 max 5000",
     "option name Clear Hash type button",
     "option name Ponder type check default false",
+    "option name UCI_LimitStrength type check default false",
+    "option name UCI_Elo type spin default 1900 min 800 max 1900",
     "uciok",
 };
 

@@ -1,0 +1,101 @@
+// Playing levels through the binary: UCI_LimitStrength with UCI_Elo caps the
+// nodes, searches several lines and plays one of them, legally and the same
+// way for the same seed; analysis and a bare king opponent get the full search.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine_process.h"
+#include "search_lines.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string MIDDLEGAME = "fen r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2PP1N2/PP3PPP/RNBQ1RK1 w - - 0 7";
+const std::string ROOK_AGAINST_KING = "fen 8/8/8/4k3/8/8/8/R3K3 w - - 0 1";
+
+// The root moves of the pv lines, and the largest node count shown.
+struct LevelSearch {
+    std::set<std::string> roots;
+    std::set<int> numbers;
+    uint64_t nodes = 0;
+    std::string bestmove;
+};
+
+LevelSearch read_level_search(const std::vector<std::string>& lines, const std::string& position) {
+    LevelSearch search;
+    for (const std::string& text : lines) {
+        std::optional<SearchLine> line = parse_search_line(text);
+        if (!line) continue;
+        if (line->kind == SearchLineKind::PV) {
+            search.roots.insert(line->moves[0]);
+            search.numbers.insert(line->multipv);
+            EXPECT_EQ(first_illegal_move(position, line->moves), "") << text;
+        }
+        if (line->kind == SearchLineKind::PV || line->kind == SearchLineKind::TIME)
+            search.nodes = std::max(search.nodes, line->nodes);
+        if (line->kind == SearchLineKind::BESTMOVE) search.bestmove = line->moves[0];
+    }
+    EXPECT_EQ(first_illegal_move(position, {search.bestmove}), "") << position;
+    return search;
+}
+
+TEST(Levels, ALevelCapsItsNodesAndPlaysOneOfItsLines) {
+    EngineProcess engine;
+    engine.send("setoption name UCI_LimitStrength value true");
+    engine.send("setoption name UCI_Elo value 800");
+    // A depth that the cap of the lowest level cuts short.
+    LevelSearch capped = read_level_search(run_go(engine, MIDDLEGAME, "go depth 30"), MIDDLEGAME);
+    EXPECT_LE(capped.nodes, 500u);
+    EXPECT_EQ(capped.numbers, (std::set<int>{1, 2, 3, 4}));
+    EXPECT_TRUE(capped.roots.count(capped.bestmove)) << capped.bestmove;
+    // Analysis is not capped.
+    engine.send("position " + MIDDLEGAME);
+    engine.send("go infinite");
+    std::vector<std::string> lines = engine.read_for(300ms);
+    engine.send("stop");
+    ASSERT_TRUE(engine.read_until(is_bestmove, &lines)) << engine.transcript();
+    EXPECT_GT(read_level_search(lines, MIDDLEGAME).nodes, 5000u);
+    // Nor is a won ending against a bare king: one line, the best.
+    LevelSearch rook = read_level_search(run_go(engine, ROOK_AGAINST_KING, "go depth 7"), ROOK_AGAINST_KING);
+    EXPECT_EQ(rook.numbers, std::set<int>{0});
+    EXPECT_GT(rook.nodes, 500u);
+    quit_cleanly(engine);
+}
+
+// The bestmoves of a level over a game's worth of positions: the moves of
+// one line, each position searched from the position before it.
+std::vector<std::string> level_moves(EngineProcess& engine) {
+    std::vector<std::string> played;
+    std::string moves;
+    for (int ply = 0; ply < 12; ++ply) {
+        std::string position = "startpos" + (moves.empty() ? "" : " moves" + moves);
+        LevelSearch search = read_level_search(run_go(engine, position, "go depth 40"), position);
+        played.push_back(search.bestmove);
+        moves += " " + search.bestmove;
+    }
+    return played;
+}
+
+TEST(Levels, TheSameSeedPlaysTheSameMoves) {
+    EngineProcess first, second;
+    for (EngineProcess* engine : {&first, &second}) {
+        engine->send("setoption name UCI_LimitStrength value true");
+        engine->send("setoption name UCI_Elo value 1000");
+    }
+    std::vector<std::string> game = level_moves(first);
+    EXPECT_EQ(level_moves(second), game);
+    // ucinewgame and setting the rating again start the same numbers (the
+    // table, which orders the moves, is cleared as well).
+    first.send("setoption name Clear Hash");
+    first.send("ucinewgame");
+    EXPECT_EQ(level_moves(first), game);
+    second.send("setoption name Clear Hash");
+    second.send("setoption name UCI_Elo value 1000");
+    EXPECT_EQ(level_moves(second), game);
+    quit_cleanly(first);
+    quit_cleanly(second);
+}
+
+}  // namespace
