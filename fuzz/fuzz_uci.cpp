@@ -42,6 +42,8 @@ static void fuzz_engine_reset() {
     search_set_multipv(1);
     uci_option_move_overhead(0);
     uci_option_ponder(0);
+    uci_option_limit_strength(0);
+    uci_option_elo(STRENGTH_ELO_MAX);
 }
 
 // One input: up to FUZZ_MAX_LINES command lines, each carried out in turn.
