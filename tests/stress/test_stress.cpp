@@ -27,6 +27,7 @@ struct PendingSearch {
     std::string position;
     size_t pv_count;
     std::vector<std::string> lines;
+    bool level;  // UCI_LimitStrength was on: more lines, and any of them may be played
 };
 
 // Everything the driver knows about the engine it talks to.
@@ -37,7 +38,8 @@ struct StressState {
     std::string position = "startpos";  // last position command's text
     int legal_moves = 20;               // legal moves in that position
     int multipv = 1;
-    int threads = 1;  // most search threads set (VANTROC_STRESS_THREADS)
+    bool level = false;  // UCI_LimitStrength
+    int threads = 1;     // most search threads set (VANTROC_STRESS_THREADS)
     std::deque<PendingSearch> searches;
     long gos = 0;
     long bestmoves = 0;
@@ -137,8 +139,16 @@ void take_line(StressState& state, const std::string& line) {
     search.lines.push_back(line);
     if (line.rfind("bestmove", 0) != 0) return;
     ++state.bestmoves;
-    SearchSummary summary = check_search_output(search.lines, search.position, search.pv_count);
-    EXPECT_EQ(summary.bestmove == "0000", search.pv_count == 0) << line << " in " << search.position;
+    if (search.level) {
+        // A level's lines depend on its rating and the position; its move
+        // must still be legal, or 0000 with no legal move.
+        std::string move = line.substr(9, line.find(' ', 9) - 9);
+        if (search.pv_count == 0) EXPECT_EQ(move, "0000") << line << " in " << search.position;
+        else EXPECT_EQ(first_illegal_move(search.position, {move}), "") << line << " in " << search.position;
+    } else {
+        SearchSummary summary = check_search_output(search.lines, search.position, search.pv_count);
+        EXPECT_EQ(summary.bestmove == "0000", search.pv_count == 0) << line << " in " << search.position;
+    }
     state.searches.pop_front();
 }
 
@@ -189,7 +199,7 @@ void random_go(StressState& state) {
     }
     // A running search ends with its bestmove before the new one starts.
     size_t pv_count = size_t(std::min(state.multipv, state.legal_moves));
-    state.searches.push_back({state.position, pv_count, {}});
+    state.searches.push_back({state.position, pv_count, {}, state.level});
     ++state.gos;
     send(state, line);
 }
@@ -257,7 +267,14 @@ void random_action(StressState& state) {
         static const char* const ponder[] = {"ponderhit", "ponderhit", "setoption name Ponder value true",
                                              "setoption name Ponder value false"};
         send(state, ponder[pick(state, 0, 3)]);
-    } else if (kind < 83 || state.threads == 1) {
+    } else if (kind == 83) {
+        // Playing levels: on, off, or another rating (which may pause a timed move).
+        int64_t choice = pick(state, 0, 3);
+        state.level = choice == 0 ? true : choice == 1 ? false : state.level;
+        if (choice < 2)
+            send(state, std::string("setoption name UCI_LimitStrength value ") + (state.level ? "true" : "false"));
+        else send(state, "setoption name UCI_Elo value " + std::to_string(pick(state, 700, 2000)));
+    } else if (kind < 84 || state.threads == 1) {
         send(state, "debug");
     } else if (kind < 85) {
         send(state, "setoption name Threads value " + std::to_string(pick(state, 1, state.threads)));

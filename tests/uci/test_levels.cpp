@@ -64,6 +64,25 @@ TEST(Levels, ALevelCapsItsNodesAndPlaysOneOfItsLines) {
     quit_cleanly(engine);
 }
 
+TEST(Levels, StopAndQuitEndThePauseBeforeATimedMove) {
+    // The lowest level's node budget is spent at once; the move then waits
+    // up to its pause, which stop ends with the one bestmove.
+    EngineProcess engine;
+    engine.send("setoption name UCI_LimitStrength value true");
+    engine.send("setoption name UCI_Elo value 800");
+    for (int k = 0; k < 3; ++k) {
+        engine.send("position " + MIDDLEGAME);
+        engine.send("go wtime 60000 btime 60000");
+        std::vector<std::string> lines = engine.read_for(std::chrono::milliseconds(20 * k));
+        engine.send("stop");
+        ASSERT_TRUE(engine.sync(&lines)) << engine.transcript();
+        EXPECT_EQ(count_bestmoves(lines), 1u) << engine.transcript();
+    }
+    engine.send("position " + MIDDLEGAME);
+    engine.send("go wtime 60000 btime 60000");
+    quit_cleanly(engine);
+}
+
 // The bestmoves of a level over a game's worth of positions: the moves of
 // one line, each position searched from the position before it.
 std::vector<std::string> level_moves(EngineProcess& engine) {
