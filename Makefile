@@ -37,6 +37,11 @@ endif
 ifneq ($(filter install,$(MAKECMDGOALS)),)
 DEPS_ENV := VANTROC_WITH_CLANG=1
 endif
+# make test and make check-long also install Node.js with chess.js, the
+# referee of the level endgame test.
+ifneq ($(filter test check-long,$(MAKECMDGOALS)),)
+DEPS_ENV += VANTROC_WITH_NODE=1
+endif
 
 ifeq ($(SANITIZE),1)
 BUILD := build-asan
