@@ -248,6 +248,27 @@ void search_root(SearchThread* thread, Position* position, RootMoveList* root, i
     }
 }
 
+// Whether the helpers are to join the search once the main thread has
+// completed its first iteration (search thread only).
+static bool search_helpers_pending = false;
+
+// Gives a helper the main thread's root: its position and its root list, in
+// its order, with one line; odd helpers start one iteration deeper, so that
+// the threads do not all search the same depth at the same time.
+static void search_helper_prepare(SearchThread* helper, const SearchThread* main) {
+    position_copy(&helper->position, &main->position);
+    helper->root = main->root;
+    helper->root.pv_count = 1;
+    helper->depth = 2 + uint32_t(helper->index & 1);
+    helper->stop_test = search_helper_stop_test();
+}
+
+// Starts the helpers on the main thread's root.
+static void search_helpers_join(const SearchThread* main) {
+    for (int i = 1; i < search_thread_count(); ++i) search_helper_prepare(search_thread(i), main);
+    search_helpers_start();
+}
+
 void search_iterate(SearchThread* thread, Position* position, RootMoveList* root, GTimer* timer) {
     const bool main = thread->index == 0;
     for (;;) {
@@ -271,6 +292,13 @@ void search_iterate(SearchThread* thread, Position* position, RootMoveList* root
         }
         // 7. Depth limit.
         if (depth + 1 > search_depth_limit.load(std::memory_order_relaxed)) return;
+        // The helpers join after the first iteration, so that the main
+        // thread always has a searched move, whatever limit their nodes
+        // use up while it waits for a core.
+        if (main && search_helpers_pending) {
+            search_helpers_pending = false;
+            search_helpers_join(thread);
+        }
     }
 }
 
@@ -281,20 +309,6 @@ static void search_thread_reset(SearchThread* thread) {
     thread->other_nodes = 0;
     thread->seldepth = 0;
     search_history_clear(thread);
-}
-
-// Gives a helper the main thread's root: its position and its root list, in
-// its order, with one line; odd helpers start one iteration deeper, so that
-// the threads do not all search the same depth at the same time.
-static void search_helper_prepare(SearchThread* helper, const SearchThread* main) {
-    position_copy(&helper->position, &main->position);
-    helper->root = main->root;
-    helper->root.pv_count = 1;
-    helper->depth = 1 + uint32_t(helper->index & 1);
-    // Helpers poll the flag alone (the depth and the clock are the main
-    // thread's), and the node limit, which counts every thread.
-    SearchStopTest main_test = search_stop_test.load(std::memory_order_relaxed);
-    helper->stop_test = main_test == search_stop_test_nodes ? search_stop_test_nodes : search_stop_test_flag;
 }
 
 void search_helper_run(SearchThread* helper) {
@@ -329,16 +343,13 @@ void search_run(SearchThread* thread, const Position* position, HashTable* table
         // depth-1 search that reports it.
         if (root->count == 1 && search_deadline.load(std::memory_order_relaxed) != 0)
             search_depth_limit.store(1, std::memory_order_relaxed);
-        bool helpers = threads > 1 && root->count > 1;
-        if (helpers) {
-            for (int i = 1; i < threads; ++i) search_helper_prepare(search_thread(i), thread);
-            search_helpers_start();
-        }
+        search_helpers_pending = threads > 1 && root->count > 1;
         search_iterate(thread, root_position, root, timer);
         // 3. The main thread's result is the search's: the helpers stop.
-        if (helpers) {
+        if (threads > 1 && root->count > 1 && !search_helpers_pending) {
             search_stop.store(1, std::memory_order_relaxed);
             search_helpers_wait();
         }
+        search_helpers_pending = false;
     }
 }

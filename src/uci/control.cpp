@@ -23,14 +23,28 @@ static uint64_t search_cap = 0;
 // The test a capped search runs before its own (set together with search_stop_test).
 static std::atomic<SearchStopTest> search_capped_test{search_stop_test_flag};
 
-// Stops once all threads are past the node cap, otherwise asks the selected
-// test. The other threads' counts are summed every 256 nodes of this one.
-static int search_stop_test_capped(SearchThread* thread) {
+// Whether all threads are past the node cap (then the flag is raised). The
+// other threads' counts are summed every 256 nodes of this one.
+static bool search_past_cap(SearchThread* thread) {
     uint64_t nodes = thread->nodes.load(std::memory_order_relaxed);
     if ((nodes & 255) == 0) thread->other_nodes = search_nodes_total() - nodes;
-    if (nodes + thread->other_nodes <= search_cap) return search_capped_test.load(std::memory_order_relaxed)(thread);
+    if (nodes + thread->other_nodes <= search_cap) return false;
     search_stop.store(1, std::memory_order_relaxed);
-    return 1;
+    return true;
+}
+
+// Stops past the node cap, otherwise asks the selected test.
+static int search_stop_test_capped(SearchThread* thread) {
+    return search_past_cap(thread) ? 1 : search_capped_test.load(std::memory_order_relaxed)(thread);
+}
+
+// A helper's test under a node cap: the cap, then the node limit when go
+// set one, else the flag.
+static int search_stop_test_capped_helper(SearchThread* thread) {
+    if (search_past_cap(thread)) return 1;
+    if (search_capped_test.load(std::memory_order_relaxed) == search_stop_test_nodes)
+        return search_stop_test_nodes(thread);
+    return search_stop_test_flag(thread);
 }
 
 // Selects the stop test, behind the node cap when one is set.
@@ -74,6 +88,12 @@ void search_limits_set_deadline(int64_t deadline) {
 void search_limits_set_nodes(uint64_t nodes) {
     search_node_limit.store(nodes, std::memory_order_relaxed);
     search_select_test(search_stop_test_nodes);
+}
+
+SearchStopTest search_helper_stop_test() {
+    SearchStopTest main_test = search_stop_test.load(std::memory_order_relaxed);
+    if (main_test == search_stop_test_capped) return search_stop_test_capped_helper;
+    return main_test == search_stop_test_nodes ? search_stop_test_nodes : search_stop_test_flag;
 }
 
 int search_stop_test_flag(SearchThread*) { return search_stop.load(std::memory_order_relaxed); }

@@ -65,6 +65,11 @@ void search_limits_set_level(uint64_t nodes, uint32_t lines);
 // so that a timed search ends on time even when the main loop is slow to wake.
 void search_limits_set_deadline(int64_t deadline);
 
+// The test the helper threads poll: the flag, and the node limit and the
+// node cap, which count every thread, when the search has them (the depth
+// and the clock are the main thread's).
+SearchStopTest search_helper_stop_test();
+
 // The stop flag alone.
 int search_stop_test_flag(SearchThread* thread);
 

@@ -50,6 +50,13 @@ TEST(Threads, NodeLimitCountsEveryThread) {
         lines = run_go(engine, "startpos", "go nodes 100000");
         s = check_search_output(lines, "startpos", 1);
         EXPECT_LE(s.max_nodes, 100000u + 1024u * uint64_t(threads));
+        // A budget the helpers could use up before the main thread gets a
+        // core (4 threads on 2 cores): the move played is still a searched
+        // one, which a line has shown.
+        for (int k = 0; k < 10; ++k) {
+            s = check_search_output(run_go(engine, "startpos", "go nodes 3000"), "startpos", 1);
+            EXPECT_GE(s.pv_lines, 1) << s.bestmove;
+        }
         quit_cleanly(engine);
     }
 }
