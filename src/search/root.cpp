@@ -343,10 +343,12 @@ void search_run(SearchThread* thread, const Position* position, HashTable* table
         // depth-1 search that reports it.
         if (root->count == 1 && search_deadline.load(std::memory_order_relaxed) != 0)
             search_depth_limit.store(1, std::memory_order_relaxed);
-        search_helpers_pending = threads > 1 && root->count > 1;
+        const bool helpers = threads > 1 && root->count > 1;
+        search_helpers_pending = helpers;
         search_iterate(thread, root_position, root, timer);
-        // 3. The main thread's result is the search's: the helpers stop.
-        if (threads > 1 && root->count > 1 && !search_helpers_pending) {
+        // 3. The main thread's result is the search's: the helpers (when
+        //    they joined) stop.
+        if (helpers && !search_helpers_pending) {
             search_stop.store(1, std::memory_order_relaxed);
             search_helpers_wait();
         }
