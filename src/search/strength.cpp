@@ -6,16 +6,18 @@
 
 // The levels at the anchor ratings; a rating between two anchors takes the
 // node budget on the geometric line between them and the rest on the
-// straight line. The figures are first estimates, still to be fitted to
-// matches against stockfish's own levels.
+// straight line. 1350, 1500, 1700 and 1900 are fitted to matches against
+// stockfish's own levels, the anchors below to matches against the level
+// 200 above (the README's table).
 struct StrengthAnchor {
     int elo;
     StrengthLevel level;
 };
 // Rating, then {nodes, lines, margin, mistake in 1/1024, pause in ms}.
 static constexpr StrengthAnchor STRENGTH_ANCHORS[] = {
-    {800, {400, 4, 150, 320, 600}},  {1100, {1500, 4, 120, 220, 500}}, {1400, {6000, 3, 80, 130, 400}},
-    {1700, {40000, 3, 50, 60, 300}}, {1900, {200000, 2, 30, 25, 200}},
+    {800, {790, 4, 114, 220, 600}},   {950, {1020, 4, 109, 205, 550}},  {1150, {1430, 4, 102, 185, 500}},
+    {1350, {2000, 4, 95, 165, 420}},   {1500, {3000, 3, 80, 130, 380}},  {1700, {12000, 3, 50, 60, 300}},
+    {1900, {200000, 2, 30, 25, 200}},
 };
 static constexpr int STRENGTH_ANCHOR_COUNT = int(sizeof STRENGTH_ANCHORS / sizeof STRENGTH_ANCHORS[0]);
 

@@ -7,6 +7,7 @@
 
 #include "engine_process.h"
 #include "search_lines.h"
+#include "strength.h"
 
 namespace {
 
@@ -46,8 +47,9 @@ TEST(Levels, ALevelCapsItsNodesAndPlaysOneOfItsLines) {
     engine.send("setoption name UCI_LimitStrength value true");
     engine.send("setoption name UCI_Elo value 800");
     // A depth that the cap of the lowest level cuts short.
+    const uint64_t budget = strength_level(STRENGTH_ELO_MIN).nodes;
     LevelSearch capped = read_level_search(run_go(engine, MIDDLEGAME, "go depth 30"), MIDDLEGAME);
-    EXPECT_LE(capped.nodes, 500u);
+    EXPECT_LE(capped.nodes, budget);
     EXPECT_EQ(capped.numbers, (std::set<int>{1, 2, 3, 4}));
     EXPECT_TRUE(capped.roots.count(capped.bestmove)) << capped.bestmove;
     // Analysis is not capped.
@@ -60,7 +62,7 @@ TEST(Levels, ALevelCapsItsNodesAndPlaysOneOfItsLines) {
     // Nor is a won ending against a bare king: one line, the best.
     LevelSearch rook = read_level_search(run_go(engine, ROOK_AGAINST_KING, "go depth 7"), ROOK_AGAINST_KING);
     EXPECT_EQ(rook.numbers, std::set<int>{0});
-    EXPECT_GT(rook.nodes, 500u);
+    EXPECT_GT(rook.nodes, budget);
     quit_cleanly(engine);
 }
 
