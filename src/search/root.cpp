@@ -343,7 +343,10 @@ void search_run(SearchThread* thread, const Position* position, HashTable* table
         // depth-1 search that reports it.
         if (root->count == 1 && search_deadline.load(std::memory_order_relaxed) != 0)
             search_depth_limit.store(1, std::memory_order_relaxed);
-        const bool helpers = threads > 1 && root->count > 1;
+        // A playing level (its lines set) searches alone: its node budget
+        // split among threads bought less play than in one, so Threads would
+        // weaken it, and would change its moves.
+        const bool helpers = threads > 1 && root->count > 1 && search_level_lines == 0;
         search_helpers_pending = helpers;
         search_iterate(thread, root_position, root, timer);
         // 3. The main thread's result is the search's: the helpers (when

@@ -99,14 +99,18 @@ std::vector<std::string> level_moves(EngineProcess& engine) {
     return played;
 }
 
-TEST(Levels, TheSameSeedPlaysTheSameMoves) {
-    EngineProcess first, second;
-    for (EngineProcess* engine : {&first, &second}) {
+TEST(Levels, TheSameSeedPlaysTheSameMovesWithAnyThreads) {
+    EngineProcess first, second, threaded;
+    threaded.send("setoption name Threads value 2");
+    for (EngineProcess* engine : {&first, &second, &threaded}) {
         engine->send("setoption name UCI_LimitStrength value true");
         engine->send("setoption name UCI_Elo value 1000");
     }
     std::vector<std::string> game = level_moves(first);
     EXPECT_EQ(level_moves(second), game);
+    // A level searches with one thread whatever Threads says.
+    EXPECT_EQ(level_moves(threaded), game);
+    quit_cleanly(threaded);
     // ucinewgame and setting the rating again start the same numbers (the
     // table, which orders the moves, is cleared as well).
     first.send("setoption name Clear Hash");
