@@ -25,6 +25,10 @@ static bool uci_search_infinite = false;
 // waiting search thread. (Standard primitives, which the thread sanitizer
 // sees, unlike GLib's futex-based GMutex.)
 static bool uci_search_released = true;
+// Whether stop, the timer or quit has told the running search to end (the
+// search's own stop, at its node cap, does not count); a level's pause
+// before its move waits for it. Guarded by uci_release_lock.
+static bool uci_search_told_to_stop = false;
 static std::mutex uci_release_lock;
 static std::condition_variable uci_release_signal;
 
@@ -72,7 +76,7 @@ static Move uci_expected_reply(Position* position, const RootMove& line) {
 }
 
 // Waits up to milliseconds, never past the deadline of a timed search (no
-// wait without one), and less when the search is stopped meanwhile.
+// wait without one), and less when the search is told to stop meanwhile.
 static void uci_search_pause(uint32_t milliseconds) {
     int64_t deadline = search_deadline.load(std::memory_order_relaxed);
     if (deadline == 0 || milliseconds == 0) return;
@@ -82,7 +86,7 @@ static void uci_search_pause(uint32_t milliseconds) {
     if (until <= now) return;
     std::unique_lock<std::mutex> guard(uci_release_lock);
     uci_release_signal.wait_for(guard, std::chrono::microseconds(until - now),
-                                [] { return search_stop.load(std::memory_order_relaxed) != 0; });
+                                [] { return uci_search_told_to_stop; });
 }
 
 // Body of the search thread: prepare, deepen, report bestmove.
@@ -140,6 +144,10 @@ void uci_search_start(Position* position, HashTable* table) {
     // stays as it was when the search started.
     position_copy(&search_thread(0)->position, position);
     search_stop.store(0, std::memory_order_relaxed);
+    {
+        std::lock_guard<std::mutex> guard(uci_release_lock);
+        uci_search_told_to_stop = false;
+    }
     uci_search_set_released(!uci_search_infinite);
     uci_search_infinite = false;
     ++uci_search_serial;
@@ -150,6 +158,10 @@ void uci_search_start(Position* position, HashTable* table) {
 
 void uci_search_stop() {
     search_stop.store(1, std::memory_order_relaxed);
+    {
+        std::lock_guard<std::mutex> guard(uci_release_lock);
+        uci_search_told_to_stop = true;
+    }
     uci_search_set_released(true);
     if (uci_search_thread) {
         g_thread_join(uci_search_thread);

@@ -66,6 +66,29 @@ TEST(Levels, ALevelCapsItsNodesAndPlaysOneOfItsLines) {
     quit_cleanly(engine);
 }
 
+TEST(Levels, ATimedMoveWaitsTheWholePauseItsLevelDrew) {
+    // The level's numbers, replayed: each move draws its line, then its
+    // pause. The search stopping itself at the node cap must not cut the
+    // pause short; only stop, the clock and quit do. (A lower bound on the
+    // time: a slow machine can only add to it.)
+    EngineProcess engine;
+    engine.send("setoption name UCI_LimitStrength value true");
+    engine.send("setoption name UCI_Elo value 800");
+    StrengthLevel level = strength_level(800);
+    uint64_t state = strength_seed(800);
+    uint64_t expected = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < 4; ++k) {
+        strength_next(&state);
+        expected += strength_pause(&level, &state);
+        EXPECT_EQ(count_bestmoves(run_go(engine, MIDDLEGAME, "go movetime 5000")), 1u);
+    }
+    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GT(expected, 0u);
+    EXPECT_GE(uint64_t(waited.count()), expected);
+    quit_cleanly(engine);
+}
+
 TEST(Levels, StopAndQuitEndThePauseBeforeATimedMove) {
     // The lowest level's node budget is spent at once; the move then waits
     // up to its pause, which stop ends with the one bestmove.
