@@ -15,8 +15,8 @@ struct StrengthAnchor {
 };
 // Rating, then {nodes, lines, margin, mistake in 1/1024, pause in ms}.
 static constexpr StrengthAnchor STRENGTH_ANCHORS[] = {
-    {800, {790, 4, 114, 220, 600}},   {950, {1020, 4, 109, 205, 550}},  {1150, {1430, 4, 102, 185, 500}},
-    {1350, {2000, 4, 95, 165, 420}},   {1500, {3000, 3, 80, 130, 380}},  {1700, {12000, 3, 50, 60, 300}},
+    {800, {790, 4, 114, 220, 600}},  {950, {1020, 4, 109, 205, 550}}, {1150, {1430, 4, 102, 185, 500}},
+    {1350, {2000, 4, 95, 165, 420}}, {1500, {3000, 3, 80, 130, 380}}, {1700, {12000, 3, 50, 60, 300}},
     {1900, {200000, 2, 30, 25, 0}},
 };
 static constexpr int STRENGTH_ANCHOR_COUNT = int(sizeof STRENGTH_ANCHORS / sizeof STRENGTH_ANCHORS[0]);

@@ -85,8 +85,7 @@ static void uci_search_pause(uint32_t milliseconds) {
     if (until > deadline) until = deadline;
     if (until <= now) return;
     std::unique_lock<std::mutex> guard(uci_release_lock);
-    uci_release_signal.wait_for(guard, std::chrono::microseconds(until - now),
-                                [] { return uci_search_told_to_stop; });
+    uci_release_signal.wait_for(guard, std::chrono::microseconds(until - now), [] { return uci_search_told_to_stop; });
 }
 
 // Body of the search thread: prepare, deepen, report bestmove.
