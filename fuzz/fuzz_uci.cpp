@@ -28,22 +28,23 @@ static void fuzz_settle() {
     fuzz_run_pending();
 }
 
-// Creates the engine state with the small table the fuzz runs use.
+// Creates the engine state with the small table the fuzz runs use; every
+// search is capped at a few nodes.
 static void fuzz_engine_start() {
     uci_init_state();
-    uci_option_hash(1);
+    uci_shared->node_cap = 64;
+    uci_option_set(UCI_OPTION_HASH, 1);
 }
 
-// Puts the engine back in the state every input starts from.
+// Puts the engine back in the state every input starts from: the start
+// position, and every option at its default but the small table (and the
+// threads, which the next input may set again).
 static void fuzz_engine_reset() {
     fuzz_settle();
-    uci_ponder_forget();
     position_set_start(uci_position);
-    search_set_multipv(1);
-    uci_option_move_overhead(0);
-    uci_option_ponder(0);
-    uci_option_limit_strength(0);
-    uci_option_elo(STRENGTH_ELO_MAX);
+    for (int id = 0; id < UCI_OPTION_COUNT; ++id)
+        if (id != UCI_OPTION_HASH && id != UCI_OPTION_THREADS && engine_options[id].type != UCI_BUTTON)
+            uci_option_set(UciOptionId(id), engine_options[id].default_value);
 }
 
 // One input: up to FUZZ_MAX_LINES command lines, each carried out in turn.
@@ -52,7 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!started) {
         started = true;
         fuzz_init();
-        search_node_cap = 64;
         uci_hash_limit = 2;
         uci_threads_limit = 3;
         fuzz_engine_start();

@@ -7,9 +7,23 @@
 #include <string>
 
 #include "fatal.h"
-#include "move.h"
 #include "output.h"
 #include "position.h"
+
+// The text of a move of the history in coordinate notation (e2e4, e7e8q).
+// The move code: bits 0-5 the origin, 6-9 the promotion piece code (4..11),
+// 10-15 the destination.
+static void dump_move_text(Move m, char* out) {
+    static constexpr char PROMOTION_LETTER[8] = {'n', 'n', 'b', 'b', 'r', 'r', 'q', 'q'};
+    const unsigned squares[2] = {m & 63u, unsigned(m) >> 10};
+    for (int i = 0; i < 2; ++i) {
+        out[2 * i] = char('a' + (squares[i] & 7));
+        out[2 * i + 1] = char('1' + (squares[i] >> 3));
+    }
+    unsigned promotion = (m >> 6) & 15u;
+    out[4] = promotion - 4 <= 7 ? PROMOTION_LETTER[promotion - 4] : '\0';
+    out[5] = '\0';
+}
 
 static constexpr char BOARD_TEMPLATE[] =
     "# # # # \n # # # #\n# # # # \n # # # #\n# # # # \n # # # #\n# # # # \n # # # #";
@@ -48,7 +62,7 @@ std::string position_dump(const Position* position) {
     out += "History: ";
     for (int p = 0; p < position->ply; ++p) {
         char text[6];
-        move_to_text(position->move_history[p], text);
+        dump_move_text(position->move_history[p], text);
         out += text;
         out += ' ';
     }

@@ -27,8 +27,11 @@ struct PstPair {
     int32_t endgame;
 };
 
-// Piece-square table by piece code and square (filled by eval_pst_init).
+// Piece-square table by piece code and square: the position keeps running
+// sums of it; the evaluation's terms fill it (eval_pst_init, called once by
+// board_tables_init).
 extern PstPair PST[14][64];
+void eval_pst_init();
 
 // The hot paths index `pieces` by piece code (pieces[WHITE_KNIGHT + c]) rather
 // than through the type pointers, which saves a dependent load per access.

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "bitboard.h"
-#include "eval.h"
+#include "position.h"
 
 uint8_t POPCOUNT16[65536];
 Bitboard PAWN_ATTACKS[2][64];

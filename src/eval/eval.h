@@ -76,9 +76,6 @@ inline void eval_king_attack_add(KingAttack* tally, Bitboard rays, Bitboard atta
     tally->weight += weight * hits;
 }
 
-// Fills the piece-square table (called once by board_tables_init).
-void eval_pst_init();
-
 // One term of the evaluation, White minus Black.
 struct EvalPair {
     int32_t opening;

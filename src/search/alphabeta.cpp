@@ -4,13 +4,13 @@
 
 // Starts an empty line at the node `ply` plies below the root moves.
 static inline void search_pv_clear(SearchThread* thread, unsigned ply) {
-    if (ply < SEARCH_PV_PLIES) thread->pv.length[ply] = 0;
+    if (thread->keeps_lines && ply < SEARCH_PV_PLIES) thread->pv.length[ply] = 0;
 }
 
 // Keeps the line of an exact result of the node `ply` plies below the root
 // moves, searched to `depth`, in the line cache under the node's key.
 static inline void search_pv_remember(SearchThread* thread, unsigned ply, uint64_t key, int depth) {
-    if (ply >= SEARCH_PV_PLIES) return;
+    if (!thread->keeps_lines || ply >= SEARCH_PV_PLIES) return;
     SearchPvCacheEntry* slot = &thread->pv_cache.entries[key % SEARCH_PV_CACHE_SIZE];
     // A shallower search of the same position (internal iterative deepening)
     // keeps the deeper line.
@@ -24,7 +24,7 @@ static inline void search_pv_remember(SearchThread* thread, unsigned ply, uint64
 // The line of the node `ply` plies below the root moves, cut off by an exact
 // table entry, is the line the cache keeps for its key (none when it has none).
 static inline void search_pv_recall(SearchThread* thread, unsigned ply, uint64_t key) {
-    if (ply >= SEARCH_PV_PLIES) return;
+    if (!thread->keeps_lines || ply >= SEARCH_PV_PLIES) return;
     const SearchPvCacheEntry* slot = &thread->pv_cache.entries[key % SEARCH_PV_CACHE_SIZE];
     if (slot->key != key) return;
     thread->pv.length[ply] = slot->length;
@@ -35,7 +35,7 @@ static inline void search_pv_recall(SearchThread* thread, unsigned ply, uint64_t
 // a table bound gave: the cached line of the node when it starts so, else
 // the move alone.
 static inline void search_pv_single(SearchThread* thread, unsigned ply, Move m, uint64_t key) {
-    if (ply >= SEARCH_PV_PLIES) return;
+    if (!thread->keeps_lines || ply >= SEARCH_PV_PLIES) return;
     const SearchPvCacheEntry* slot = &thread->pv_cache.entries[key % SEARCH_PV_CACHE_SIZE];
     if (slot->key == key && slot->length > 0 && slot->moves[0] == m) {
         search_pv_recall(thread, ply, key);
@@ -48,7 +48,7 @@ static inline void search_pv_single(SearchThread* thread, unsigned ply, Move m, 
 // The line of the node `ply` plies below the root moves becomes m followed by
 // the line of the child that m leads to (cut at SEARCH_MAX_PV moves).
 static inline void search_pv_update(SearchThread* thread, unsigned ply, Move m) {
-    if (ply >= SEARCH_PV_PLIES) return;
+    if (!thread->keeps_lines || ply >= SEARCH_PV_PLIES) return;
     Move* row = thread->pv.moves[ply];
     row[0] = m;
     unsigned n = 0;
@@ -78,8 +78,8 @@ void search_history_reward(SearchThread* thread, Move m, int depth) {
 // it takes is counted in the thread's own record.
 static inline void search_store(SearchThread* thread, const Position* position, int depth, int score, int bound,
                                 Move move) {
-    if (search_stop.load(std::memory_order_relaxed)) return;
-    if (hash_store_slot(search_table, position->key, depth, score, bound, move))
+    if (thread->shared->stop.load(std::memory_order_relaxed)) return;
+    if (hash_store_slot(thread->shared->table, position->key, depth, score, bound, move))
         thread->hash_taken.store(thread->hash_taken.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
@@ -108,6 +108,7 @@ int search_alpha_beta(SearchThread* thread, Position* position, int alpha, int b
                       unsigned ply) {
     // 1. Count the node and poll the stop test. The node's line starts empty,
     //    and the selective depth counts its distance from the root.
+    HashTable* const table = thread->shared->table;
     search_count_node(thread);
     search_pv_clear(thread, ply);
     if (ply + 1 > thread->seldepth) thread->seldepth = ply + 1;
@@ -127,7 +128,7 @@ int search_alpha_beta(SearchThread* thread, Position* position, int alpha, int b
     Move hash_move = MOVE_NULL;
     Move best_move = MOVE_NULL;
     if (repetitions == 0 && fifty <= 79) {
-        if (const std::optional<HashEntry> entry = hash_probe(search_table, position->key)) {
+        if (const std::optional<HashEntry> entry = hash_probe(table, position->key)) {
             if (entry->move != MOVE_NULL && move_is_pseudo_legal(position, entry->move)) hash_move = entry->move;
             if (entry->depth >= depth) {
                 int score = entry->score;
@@ -153,7 +154,7 @@ int search_alpha_beta(SearchThread* thread, Position* position, int alpha, int b
     }
 
     // The hash move's slot starts loading now: the null move may come first.
-    if (hash_move != MOVE_NULL) hash_prefetch(search_table, move_key_after(position, hash_move));
+    if (hash_move != MOVE_NULL) hash_prefetch(table, move_key_after(position, hash_move));
 
     // 4. Check extension.
     const int in_check = position->in_check;
@@ -176,9 +177,9 @@ int search_alpha_beta(SearchThread* thread, Position* position, int alpha, int b
     }
 
     // 7. Internal iterative deepening finds a hash move where there is none.
-    if (hash_move == MOVE_NULL && depth > 3 && depth / 2 >= hash_slot_depth(search_table, position->key)) {
+    if (hash_move == MOVE_NULL && depth > 3 && depth / 2 >= hash_slot_depth(table, position->key)) {
         search_alpha_beta(thread, position, alpha, beta, depth / 2, 0, ply + 1);
-        const std::optional<HashEntry> entry = hash_probe(search_table, position->key);
+        const std::optional<HashEntry> entry = hash_probe(table, position->key);
         if (entry && entry->move != MOVE_NULL && move_is_pseudo_legal(position, entry->move)) hash_move = entry->move;
     }
 
@@ -218,7 +219,7 @@ int search_alpha_beta(SearchThread* thread, Position* position, int alpha, int b
     // 10. Captures and promotions by decreasing score.
     MoveList list;
     movegen_captures(position, &list);
-    while (search_next_move_prefetch(position, &list, search_table)) {
+    while (search_next_move_prefetch(position, &list, table)) {
         legal_moves = 1;
         if (futility_margin && !position->in_check &&
             position->material[position->xside] - position->material[position->side] + futility_margin <= alpha) {
@@ -242,7 +243,7 @@ int search_alpha_beta(SearchThread* thread, Position* position, int alpha, int b
     // futility only the checks among them are searched.
     movegen_quiet(position, &list, thread->history);
     if (futility_margin) search_keep_checks(position, &list, &legal_moves);
-    while (search_next_move_prefetch(position, &list, search_table)) {
+    while (search_next_move_prefetch(position, &list, table)) {
         legal_moves = 1;
         if (futility_margin && !position->in_check) {
             move_unmake(position);

@@ -18,7 +18,9 @@ static void bench_silent(const char*, size_t) {}
 int search_bench(int depth, int hash_mib) {
     Position* position = position_new();
     HashTable* table = hash_new(hash_mib);
-    search_set_multipv(1);
+    SearchShared* shared = search_shared_new(table);
+    Search* search = new Search();
+    SearchThread* main = search_thread(shared, 0);
     output_sink = bench_silent;
     uint64_t total = 0;
     double seconds = 0;
@@ -31,15 +33,15 @@ int search_bench(int depth, int hash_mib) {
         }
         // A fresh table for every position.
         hash_resize(table, hash_mib);
-        search_limits_reset();
-        search_limits_set_depth(uint32_t(depth));
-        search_stop.store(0);
+        search_limits_reset(search, shared);
+        search_limits_set_depth(search, uint32_t(depth));
+        shared->stop.store(0);
         GTimer* timer = g_timer_new();
-        search_run(search_thread(0), position, table, timer);
-        const RootMoveList& root = search_thread(0)->root;
+        search_run(main, search, position, timer);
+        const RootMoveList& root = main->root;
         seconds += g_timer_elapsed(timer, nullptr);
         g_timer_destroy(timer);
-        uint64_t nodes = search_nodes_total();
+        uint64_t nodes = search_nodes_total(shared);
         total += nodes;
         char best[6] = "0000";
         if (root.count) move_to_text(root.moves[0].move, best);
@@ -50,6 +52,8 @@ int search_bench(int depth, int hash_mib) {
                (unsigned long long)(seconds > 0 ? double(total) / seconds : 0));
     fflush(stdout);
     output_sink = output_to_stdout;
+    delete search;
+    search_shared_free(shared);
     hash_free(table);
     position_free(position);
     return status;

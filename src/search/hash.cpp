@@ -54,7 +54,7 @@ void hash_free(HashTable* table) {
     delete table;
 }
 
-void hash_clear(HashTable* table) {
+void hash_new_generation(HashTable* table) {
     table->free_slots = table->size;
     if (++table->generation != 0) return;
     // The generation count wrapped: clear every depth for real so that no

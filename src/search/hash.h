@@ -90,8 +90,9 @@ void hash_resize(HashTable* table, int size_mib);
 // Releases the slot array, then the record.
 void hash_free(HashTable* table);
 
-// Counts every slot free; keys, scores, bounds and moves stay readable.
-void hash_clear(HashTable* table);
+// Starts a new generation: every slot counts as free, and the keys, scores,
+// bounds and moves of earlier searches stay readable (they order the moves).
+void hash_new_generation(HashTable* table);
 
 // Starts loading key's slot into the processor's cache.
 inline void hash_prefetch(const HashTable* table, uint64_t key) {

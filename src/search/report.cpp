@@ -51,10 +51,10 @@ static char* search_format_pv_line(char* out, const RootMove* entry, int multipv
     return out;
 }
 
-void search_print_pv_lines(RootMoveList* root, GTimer* timer) {
+void search_print_pv_lines(const SearchShared* shared, RootMoveList* root, GTimer* timer) {
     double seconds = g_timer_elapsed(timer, nullptr);
-    SearchProgress now = {search_milliseconds(seconds), search_nodes_total(), search_nps(seconds),
-                          search_hash_full_permille()};
+    SearchProgress now = {search_milliseconds(seconds), search_nodes_total(shared), search_nps(shared, seconds),
+                          search_hash_full_permille(shared)};
     // At most 20 lines of at most 128 + 65 * 6 characters each.
     char buffer[SEARCH_MAX_MULTIPV * 520];
     char* out = buffer;
@@ -69,14 +69,14 @@ void search_print_pv_lines(RootMoveList* root, GTimer* timer) {
     if (out > buffer) output_write(buffer, size_t(out - buffer));
 }
 
-void search_report(RootMoveList* root, uint32_t k, GTimer* timer) {
-    if (root->moves[k].bound == HASH_EXACT) search_print_pv_lines(root, timer);
+void search_report(const SearchShared* shared, RootMoveList* root, uint32_t k, GTimer* timer) {
+    if (root->moves[k].bound == HASH_EXACT) search_print_pv_lines(shared, root, timer);
 }
 
-void search_report_final(RootMoveList* root, GTimer* timer) {
+void search_report_final(const SearchShared* shared, RootMoveList* root, GTimer* timer) {
     const RootMove& best = root->moves[0];
     if (root->count > 0 && best.depth > 0 && (!best.reported || root->shown_first != best.move))
-        search_print_pv_lines(root, timer);
+        search_print_pv_lines(shared, root, timer);
 }
 
 void search_print_no_move(const Position* position) {

@@ -5,8 +5,6 @@
 #include "output.h"
 #include "search.h"
 
-void search_set_multipv(int value) { search_multipv.store(value, std::memory_order_relaxed); }
-
 void search_root_moves(SearchThread* thread, Position* position, RootMoveList* root) {
     root->count = 0;
     root->pv_count = 0;
@@ -38,11 +36,12 @@ void search_root_moves(SearchThread* thread, Position* position, RootMoveList* r
             root->moves[root->count++] = RootMove{list.moves[i], 0, 0, 0, HASH_EXACT, false, {MOVE_NULL}};
         }
     // 4. Under go searchmoves, only the moves named; all when none of them is here.
-    if (search_move_filter.count > 0) {
+    const SearchMoveFilter& filter = thread->search->move_filter;
+    if (filter.count > 0) {
         uint32_t kept = 0;
         for (uint32_t i = 0; i < root->count; ++i)
-            for (uint32_t j = 0; j < search_move_filter.count; ++j)
-                if (root->moves[i].move == search_move_filter.moves[j]) {
+            for (uint32_t j = 0; j < filter.count; ++j)
+                if (root->moves[i].move == filter.moves[j]) {
                     root->moves[kept++] = root->moves[i];
                     break;
                 }
@@ -50,7 +49,9 @@ void search_root_moves(SearchThread* thread, Position* position, RootMoveList* r
     }
 }
 
-uint64_t search_nps(double seconds) { return seconds > 0 ? uint64_t(double(search_nodes_total()) / seconds) : 0; }
+uint64_t search_nps(const SearchShared* shared, double seconds) {
+    return seconds > 0 ? uint64_t(double(search_nodes_total(shared)) / seconds) : 0;
+}
 
 // Records one search of a root entry: its score, the kind of bound the
 // window gave it, the iteration depth and the selective depth (never below
@@ -89,7 +90,7 @@ int search_extend_line(SearchThread* thread, Position* position, Move* line, int
             for (int i = 0; i < slot->length && made < wanted; ++i)
                 if (!search_line_push(position, line, &made, slot->moves[i])) break;
         if (made > before) continue;
-        if (!search_line_push(position, line, &made, hash_stored_move(search_table, position->key))) break;
+        if (!search_line_push(position, line, &made, hash_stored_move(thread->shared->table, position->key))) break;
     }
     line[made] = MOVE_NULL;
     return made;
@@ -101,7 +102,7 @@ int search_extend_line(SearchThread* thread, Position* position, Move* line, int
 // ended it early) goes on with the line cache and the table. Only the main
 // thread's lines are shown, so helpers collect none.
 static void search_collect_pv(SearchThread* thread, Position* position, RootMove* entry, int depth) {
-    if (thread->index != 0) return;
+    if (!thread->keeps_lines) return;
     int made = 0;
     if (entry->bound == HASH_EXACT)
         for (int i = 0; i < thread->pv.length[0]; ++i)
@@ -173,7 +174,7 @@ static void search_aspiration(SearchThread* thread, Position* position, RootMove
         // 4. Keep the lines in score order.
         k = search_place_line(root, k);
         // 5. Report an exact score.
-        if (thread->index == 0) search_report(root, k, timer);
+        if (thread->index == 0) search_report(thread->shared, root, k, timer);
         // 6-9. Done, or widen the window on the side that failed.
         if (v == SEARCH_MATE) return;
         if (v < beta && v > alpha) return;
@@ -248,10 +249,6 @@ void search_root(SearchThread* thread, Position* position, RootMoveList* root, i
     }
 }
 
-// Whether the helpers are to join the search once the main thread has
-// completed its first iteration (search thread only).
-static bool search_helpers_pending = false;
-
 // Gives a helper the main thread's root: its position and its root list, in
 // its order, with one line; odd helpers start one iteration deeper, so that
 // the threads do not all search the same depth at the same time.
@@ -260,13 +257,13 @@ static void search_helper_prepare(SearchThread* helper, const SearchThread* main
     helper->root = main->root;
     helper->root.pv_count = 1;
     helper->depth = 2 + uint32_t(helper->index & 1);
-    helper->stop_test = search_helper_stop_test();
 }
 
 // Starts the helpers on the main thread's root.
 static void search_helpers_join(const SearchThread* main) {
-    for (int i = 1; i < search_thread_count(); ++i) search_helper_prepare(search_thread(i), main);
-    search_helpers_start();
+    SearchShared* shared = main->shared;
+    for (int i = 1; i < search_thread_count(shared); ++i) search_helper_prepare(search_thread(shared, i), main);
+    search_helpers_start(shared);
 }
 
 void search_iterate(SearchThread* thread, Position* position, RootMoveList* root, GTimer* timer) {
@@ -276,7 +273,7 @@ void search_iterate(SearchThread* thread, Position* position, RootMoveList* root
         uint32_t depth = thread->depth;
         if (main) output_printf("info depth %u\n", depth);
         search_root(thread, position, root, int(depth), timer);
-        if (main) search_report_final(root, timer);
+        if (main) search_report_final(thread->shared, root, timer);
         // 3. Stopped.
         if (search_should_stop(thread)) return;
         // 4. Stop at a mate for either side.
@@ -284,26 +281,27 @@ void search_iterate(SearchThread* thread, Position* position, RootMoveList* root
         // 5-6. Next depth; report the completed iteration.
         thread->depth = depth + 1;
         if (main) {
-            search_iteration_depth.store(depth + 1, std::memory_order_relaxed);
+            const SearchShared* shared = thread->shared;
             double seconds = g_timer_elapsed(timer, nullptr);
             output_printf("info time %llu nodes %llu nps %llu hashfull %u\n", search_milliseconds(seconds),
-                          (unsigned long long)search_nodes_total(), (unsigned long long)search_nps(seconds),
-                          search_hash_full_permille());
+                          (unsigned long long)search_nodes_total(shared),
+                          (unsigned long long)search_nps(shared, seconds), search_hash_full_permille(shared));
         }
         // 7. Depth limit.
-        if (depth + 1 > search_depth_limit.load(std::memory_order_relaxed)) return;
+        if (depth + 1 > thread->search->depth_limit.load(std::memory_order_relaxed)) return;
         // The helpers join after the first iteration, so that the main
         // thread always has a searched move, whatever limit their nodes
         // use up while it waits for a core.
-        if (main && search_helpers_pending) {
-            search_helpers_pending = false;
+        if (main && thread->helpers_pending) {
+            thread->helpers_pending = false;
             search_helpers_join(thread);
         }
     }
 }
 
-// Prepares a thread's record for a new search: no nodes, empty history.
-static void search_thread_reset(SearchThread* thread) {
+void search_thread_prepare(SearchThread* thread, Search* search) {
+    thread->search = search;
+    thread->stop_test = thread->index == 0 ? &search->stop_test : &search->helper_test;
     thread->nodes.store(0, std::memory_order_relaxed);
     thread->hash_taken.store(0, std::memory_order_relaxed);
     thread->other_nodes = 0;
@@ -312,49 +310,46 @@ static void search_thread_reset(SearchThread* thread) {
 }
 
 void search_helper_run(SearchThread* helper) {
-    if (helper->depth <= search_depth_limit.load(std::memory_order_relaxed))
+    if (helper->depth <= helper->search->depth_limit.load(std::memory_order_relaxed))
         search_iterate(helper, &helper->position, &helper->root, nullptr);
 }
 
-void search_run(SearchThread* thread, const Position* position, HashTable* table, GTimer* timer) {
-    // 1. The threads' records, the table and the root list.
-    search_table = table;
-    int threads = search_thread_count();
-    for (int i = 0; i < threads; ++i) search_thread_reset(search_thread(i));
-    hash_clear(table);
+void search_run(SearchThread* thread, Search* search, const Position* position, GTimer* timer) {
+    // 1. The threads' records, a new table generation and the root list.
+    SearchShared* shared = thread->shared;
+    int threads = search_thread_count(shared);
+    for (int i = 0; i < threads; ++i) search_thread_prepare(search_thread(shared, i), search);
+    hash_new_generation(shared->table);
     Position* root_position = &thread->position;
     if (root_position != position) position_copy(root_position, position);
     RootMoveList* root = &thread->root;
     search_root_moves(thread, root_position, root);
     // A playing level searches enough lines to choose its move from.
-    uint32_t multipv = uint32_t(search_multipv.load(std::memory_order_relaxed));
-    if (multipv < search_level_lines) multipv = search_level_lines;
+    uint32_t multipv = search->multipv < search->level_lines ? search->level_lines : search->multipv;
     root->pv_count = multipv < root->count ? multipv : root->count;
-    search_iteration_depth.store(1, std::memory_order_relaxed);
     thread->depth = 1;
-    thread->stop_test = search_stop_test.load(std::memory_order_relaxed);
     // 2. Nothing to search, depth 0, or the deepening with every helper.
     if (root->count == 0) {
         search_print_no_move(root_position);
-    } else if (search_depth_limit.load(std::memory_order_relaxed) == 0) {
+    } else if (search->depth_limit.load(std::memory_order_relaxed) == 0) {
         eval_evaluate(thread->eval_cache, root_position);  // the value is not used
     } else {
         // A single legal move under a clock is played at once, after a
         // depth-1 search that reports it.
-        if (root->count == 1 && search_deadline.load(std::memory_order_relaxed) != 0)
-            search_depth_limit.store(1, std::memory_order_relaxed);
+        if (root->count == 1 && search->deadline.load(std::memory_order_relaxed) != 0)
+            search->depth_limit.store(1, std::memory_order_relaxed);
         // A playing level (its lines set) searches alone: its node budget
         // split among threads bought less play than in one, so Threads would
         // weaken it, and would change its moves.
-        const bool helpers = threads > 1 && root->count > 1 && search_level_lines == 0;
-        search_helpers_pending = helpers;
+        const bool helpers = threads > 1 && root->count > 1 && search->level_lines == 0;
+        thread->helpers_pending = helpers;
         search_iterate(thread, root_position, root, timer);
         // 3. The main thread's result is the search's: the helpers (when
         //    they joined) stop.
-        if (helpers && !search_helpers_pending) {
-            search_stop.store(1, std::memory_order_relaxed);
-            search_helpers_wait();
+        if (helpers && !thread->helpers_pending) {
+            shared->stop.store(1, std::memory_order_relaxed);
+            search_helpers_wait(shared);
         }
-        search_helpers_pending = false;
+        thread->helpers_pending = false;
     }
 }

@@ -74,14 +74,18 @@ struct RootMoveList {
 // table slots taken, which its thread writes and the others read, have a
 // line to themselves.
 struct alignas(64) SearchThread {
-    alignas(64) std::atomic<uint64_t> nodes;  // nodes this thread searched in the current search
-    std::atomic<uint64_t> hash_taken;         // free table slots this thread's stores took
-    alignas(64) int index;                    // 0: the main thread
-    uint64_t other_nodes;                     // the other threads' nodes at the last look (node limit)
-    uint32_t seldepth;                        // deepest ply reached by the current root move's search
-    uint32_t depth;                           // iteration in progress
-    SearchStopTest stop_test;                 // the test this thread polls at every node
-    uint32_t history[64][64];                 // quiet-move history, zeroed at every search
+    alignas(64) std::atomic<uint64_t> nodes;       // nodes this thread searched in the current search
+    std::atomic<uint64_t> hash_taken;              // free table slots this thread's stores took
+    alignas(64) int index;                         // 0: the main thread
+    bool keeps_lines;                              // whether it collects lines (the main thread alone reports)
+    bool helpers_pending;                          // main thread: the helpers join after its first iteration
+    SearchShared* shared;                          // what every thread shares
+    Search* search;                                // the search running, set when it starts
+    const std::atomic<SearchStopTest>* stop_test;  // the search's test this thread polls at every node
+    uint64_t other_nodes;                          // the other threads' nodes at the last look (node limit)
+    uint32_t seldepth;                             // deepest ply reached by the current root move's search
+    uint32_t depth;                                // iteration in progress
+    uint32_t history[64][64];                      // quiet-move history, zeroed at every search
     SearchPv pv;
     SearchPvCache pv_cache;
     RootMoveList root;
@@ -94,46 +98,54 @@ inline void search_count_node(SearchThread* thread) {
     thread->nodes.store(thread->nodes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
-// Asks the thread's stop test.
-inline int search_should_stop(SearchThread* thread) { return thread->stop_test(thread); }
+// Asks the search's stop test for this thread.
+inline int search_should_stop(SearchThread* thread) {
+    return thread->stop_test->load(std::memory_order_relaxed)(thread);
+}
 
-// The record of thread `index` (0: the main thread), made on first use.
-SearchThread* search_thread(int index);
+// A shared record for the table, with the main thread's record and no
+// helpers, the flag down.
+SearchShared* search_shared_new(HashTable* table);
+
+// Ends the helper threads and releases every record, then the shared record.
+void search_shared_free(SearchShared* shared);
+
+// The record of thread `index` (0: the main thread).
+SearchThread* search_thread(SearchShared* shared, int index);
 
 // Number of search threads (1 until search_threads_set).
-int search_thread_count();
+int search_thread_count(const SearchShared* shared);
 
 // Makes the search threads: count records and count - 1 helper threads that
 // wait for searches. Call only while no search runs.
-void search_threads_set(int count);
-
-// Ends the helper threads and releases every record.
-void search_threads_release();
+void search_threads_set(SearchShared* shared, int count);
 
 // Nodes of the current search, summed over every thread.
-uint64_t search_nodes_total();
+uint64_t search_nodes_total(const SearchShared* shared);
 
-// Permille of the table in use: the slots counted free at the last clear less
-// those the threads have taken since.
-uint32_t search_hash_full_permille();
+// Permille of the table in use: the slots counted free when the search began
+// its generation less those the threads have taken since.
+uint32_t search_hash_full_permille(const SearchShared* shared);
 
 // Empties the history, the line cache and the evaluation caches of every
 // thread (the next search then starts as in a fresh process).
-void search_threads_clear();
+void search_threads_clear(SearchShared* shared);
 
 // Wakes every helper to search the root its record holds; they run until the
 // stop flag.
-void search_helpers_start();
+void search_helpers_start(SearchShared* shared);
 
 // Waits until every helper has ended its search.
-void search_helpers_wait();
+void search_helpers_wait(SearchShared* shared);
+
+// Prepares a thread's record for a search of the record: no nodes, empty
+// history, and the search's stop test to poll (the main thread's or the
+// helpers').
+void search_thread_prepare(SearchThread* thread, Search* search);
 
 // A helper's search: the root its record holds, deepened until the stop flag
 // or the depth limit, printing nothing.
 void search_helper_run(SearchThread* helper);
-
-// Stores the number of principal variations the next search reports.
-void search_set_multipv(int value);
 
 // Zeroes the thread's history counters.
 void search_history_clear(SearchThread* thread);
@@ -168,7 +180,7 @@ int search_extend_line(SearchThread* thread, Position* position, Move* line, int
 // The legal moves of the position: captures in generation order, then quiet moves.
 void search_root_moves(SearchThread* thread, Position* position, RootMoveList* root);
 
-// Iterative deepening from search_iteration_depth until a stop, a mate or the depth limit.
+// Iterative deepening from the thread's depth until a stop, a mate or the depth limit.
 void search_iterate(SearchThread* thread, Position* position, RootMoveList* root, GTimer* timer);
 
 // One iteration at the given depth over every root move.
@@ -181,20 +193,21 @@ unsigned long long search_milliseconds(double seconds);
 void search_print_currmove(int number, Move move);
 
 // Prints the principal-variation lines of the first pv_count root moves that
-// have been searched, each with the search's current time and node count; a
-// score that is only a bound carries lowerbound or upperbound.
-void search_print_pv_lines(RootMoveList* root, GTimer* timer);
+// have been searched, each with the search's current time and the node count
+// of all threads; a score that is only a bound carries lowerbound or
+// upperbound.
+void search_print_pv_lines(const SearchShared* shared, RootMoveList* root, GTimer* timer);
 
 // Prints the lines after a search of the root entry at k, unless its score
 // is only a bound: a bound is a window's edge, not an evaluation, and GUIs
 // would show it as one.
-void search_report(RootMoveList* root, uint32_t k, GTimer* timer);
+void search_report(const SearchShared* shared, RootMoveList* root, uint32_t k, GTimer* timer);
 
 // At the end of an iteration, completed or stopped: prints the lines once
 // more when the best move's last result has not been shown (it was a bound,
 // or the search stopped before its exact score) or another move heads the
 // lines shown last, so that the last line names the move the search plays.
-void search_report_final(RootMoveList* root, GTimer* timer);
+void search_report_final(const SearchShared* shared, RootMoveList* root, GTimer* timer);
 
 // Prints the one line of a root without legal moves: a mate or a stalemate.
 void search_print_no_move(const Position* position);
@@ -202,14 +215,15 @@ void search_print_no_move(const Position* position);
 // Appends each move of a MOVE_NULL-terminated sequence and a space to out.
 char* search_format_pv(char* out, const Move* pv);
 
-// Nodes per second so far, 0 before any time has passed.
-uint64_t search_nps(double seconds);
+// Nodes per second of all threads so far, 0 before any time has passed.
+uint64_t search_nps(const SearchShared* shared, double seconds);
 
-// Runs one whole search of the position with the table under the limits set
-// in the control state, on the main thread's record with every helper: empty
-// histories, cleared table, the root list (restricted by search_move_filter),
-// then the deepening. It is skipped at depth limit 0 and without legal moves;
-// a single legal move under a clock is searched to depth 1 only. The main
-// thread's root list holds the result; its first move is the best. Every
-// helper has ended when it returns.
-void search_run(SearchThread* thread, const Position* position, HashTable* table, GTimer* timer);
+// Runs one whole search of the position under the search record's limits,
+// on the main thread's record (thread 0 of its shared record) with every
+// helper: empty histories, a new table generation, the root list
+// (restricted by the record's searchmoves), then the deepening. It is
+// skipped at depth limit 0 and without legal moves; a single legal move
+// under a clock is searched to depth 1 only. The main thread's root list
+// holds the result; its first move is the best. Every helper has ended when
+// it returns.
+void search_run(SearchThread* thread, Search* search, const Position* position, GTimer* timer);

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "search.h"
+
 // The levels at the anchor ratings; a rating between two anchors takes the
 // node budget on the geometric line between them and the rest on the
 // straight line. 1350, 1500, 1700 and 1900 are fitted to matches against

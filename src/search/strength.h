@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "position.h"
-#include "search.h"
+
+struct RootMoveList;
 
 inline constexpr int STRENGTH_ELO_MIN = 800;
 inline constexpr int STRENGTH_ELO_MAX = 1900;

@@ -1,4 +1,4 @@
-// The go command: search limits, the time budget and the one-shot timer.
+// The go command: its words read into the search record, and the one-shot timer.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,18 +10,6 @@
 // Source id of the armed timer, 0 when none; only the main thread arms and
 // removes it (the search thread hands its cancel to the main loop).
 static guint uci_timer_source = 0;
-
-// The ponder search (go ponder) until ponderhit or a command that stops it
-// (main thread only): its time in milliseconds (-1 when its go line set no
-// time), whether its go line was infinite, and whether its root has a
-// single legal move (played at once on ponderhit).
-struct UciPonder {
-    bool active;
-    int64_t milliseconds;
-    bool infinite;
-    bool single_move;
-};
-static UciPonder uci_ponder_search = {false, -1, false, false};
 
 // Reads an integer after `keyword` at p (spaces allowed between); false when
 // there is no number there.
@@ -42,8 +30,8 @@ static int64_t uci_clock_value(const char* text, const char* keyword, int64_t fa
     return value;
 }
 
-SearchLimits uci_go_clock(const char* text) {
-    SearchLimits limits;
+SearchClock uci_go_clock(const char* text) {
+    SearchClock limits;
     limits.wtime = uci_clock_value(text, "wtime", 0);
     limits.btime = uci_clock_value(text, "btime", 0);
     limits.winc = uci_clock_value(text, "winc", 0);
@@ -52,54 +40,11 @@ SearchLimits uci_go_clock(const char* text) {
     return limits;
 }
 
-// scale(p): 0.6 p up to 10000 ms, 1.2 p above, truncated.
-static int64_t uci_scale(int64_t p) { return p <= 10000 ? p * 6 / 10 : p * 12 / 10; }
-
-// Largest clock value (about two years in ms) and movestogo that the budget
-// takes in; with these bounds none of its 64-bit sums and products can overflow.
-static constexpr int64_t UCI_CLOCK_MAX = int64_t(1) << 36;
-static constexpr int64_t UCI_MOVESTOGO_MAX = int64_t(1) << 16;
-
-// v bounded to [low, high].
-static int64_t uci_bound(int64_t v, int64_t low, int64_t high) { return v < low ? low : v > high ? high : v; }
-
-int64_t uci_less_overhead(int64_t milliseconds, int64_t overhead) {
-    return milliseconds > overhead ? milliseconds - overhead : 0;
-}
-
-uint32_t uci_time_budget(int side, const SearchLimits* limits, int64_t overhead) {
-    int64_t wtime = uci_bound(limits->wtime, 0, UCI_CLOCK_MAX);
-    int64_t btime = uci_bound(limits->btime, 0, UCI_CLOCK_MAX);
-    // The overhead comes off the clock of the side to move.
-    if (side == WHITE) wtime = uci_less_overhead(wtime, overhead);
-    else btime = uci_less_overhead(btime, overhead);
-    int64_t winc = uci_bound(limits->winc, 0, UCI_CLOCK_MAX);
-    int64_t binc = uci_bound(limits->binc, 0, UCI_CLOCK_MAX);
-    int64_t n = limits->movestogo > 0 ? uci_bound(limits->movestogo, 1, UCI_MOVESTOGO_MAX) : 1;
-    int64_t budget;
-    if (n == 1) {
-        budget = (side == WHITE ? wtime : btime) * 8 / 10;
-    } else {
-        int64_t w = wtime + winc * (n - 1);
-        int64_t b = btime + binc * (n - 1);
-        int64_t x = uci_scale((w + (w - b) / 2) / n);
-        if (x >= wtime || x < 100) x = wtime / 2;
-        budget = x;
-        if (side == BLACK) {
-            int64_t y = uci_scale((b + (b - w - x) / 2) / n);
-            if (y >= btime || y < 100) y = btime / 2;
-            budget = y;
-        }
-    }
-    if (budget < 0) budget = 0;
-    return budget > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(budget);
-}
-
 void uci_timer_start(uint32_t milliseconds) {
     if (uci_timer_source != 0) fatal_error("Timer is alredy in use!\n");
     // The search thread watches the same deadline, so bestmove does not wait
     // for the main loop to wake up; the timer stays as the main thread's stop.
-    search_limits_set_deadline(g_get_monotonic_time() + int64_t(milliseconds) * 1000);
+    search_limits_set_deadline(uci_search, g_get_monotonic_time() + int64_t(milliseconds) * 1000);
     uci_timer_source = g_timeout_add(milliseconds, uci_on_timer, nullptr);
 }
 
@@ -141,9 +86,9 @@ static Move uci_legal_move(Position* position, const std::string& word) {
 }
 
 // Takes the searchmoves lists out of a go command's text: the legal moves they
-// name go into search_move_filter (unknown and illegal ones are skipped), and
-// the rest of the text is returned, its words joined by single spaces.
-static std::string uci_go_take_searchmoves(const char* text, Position* position) {
+// name go into the filter (unknown and illegal ones are skipped), and the
+// rest of the text is returned, its words joined by single spaces.
+static std::string uci_go_take_searchmoves(const char* text, Position* position, SearchMoveFilter* filter) {
     std::string rest;
     std::string word;
     bool in_list = false;
@@ -152,8 +97,7 @@ static std::string uci_go_take_searchmoves(const char* text, Position* position)
             in_list = true;
         } else if (in_list && !uci_is_go_keyword(word)) {
             Move m = uci_legal_move(position, word);
-            if (m != MOVE_NULL && search_move_filter.count < uint32_t(MOVELIST_CAPACITY))
-                search_move_filter.moves[search_move_filter.count++] = m;
+            if (m != MOVE_NULL && filter->count < uint32_t(MOVELIST_CAPACITY)) filter->moves[filter->count++] = m;
         } else {
             in_list = false;
             rest += word;
@@ -164,19 +108,19 @@ static std::string uci_go_take_searchmoves(const char* text, Position* position)
 }
 
 // Arms the timer of a go line, or keeps its time for ponderhit under go ponder.
-static void uci_go_time(uint32_t milliseconds) {
-    if (uci_ponder_search.active) uci_ponder_search.milliseconds = milliseconds;
+static void uci_go_time(Search* search, uint32_t milliseconds) {
+    if (search->ponder.active) search->ponder.milliseconds = milliseconds;
     else uci_timer_start(milliseconds);
 }
 
 // The go line without its ponder words (which may stand anywhere), its
-// words joined by single spaces.
-static std::string uci_go_take_ponder(const char* text) {
+// words joined by single spaces; the search is then a ponder search.
+static std::string uci_go_take_ponder(const char* text, Search* search) {
     std::string rest;
     std::string word;
     for (const char* p = uci_next_word(text, word); !word.empty(); p = uci_next_word(p, word)) {
         if (!g_ascii_strcasecmp(word.c_str(), "ponder")) {
-            uci_ponder_search.active = true;
+            search->ponder.active = true;
             continue;
         }
         rest += word;
@@ -185,10 +129,8 @@ static std::string uci_go_take_ponder(const char* text) {
     return rest;
 }
 
-void uci_ponder_forget() { uci_ponder_search.active = false; }
-
 void uci_cmd_ponderhit() {
-    UciPonder& ponder = uci_ponder_search;
+    SearchPonder& ponder = uci_search->ponder;
     if (!ponder.active || !uci_search_running()) return;
     ponder.active = false;
     // The budget counts from now: the clock of the side to move starts at
@@ -200,60 +142,63 @@ void uci_cmd_ponderhit() {
         }
         uci_timer_start(uint32_t(ponder.milliseconds));
     }
-    if (!ponder.infinite) uci_search_release();
+    if (!ponder.infinite) search_hold_set_released(uci_search, true);
 }
 
 void uci_cmd_go(const char* full_text) {
-    // 1-4. Reset the limits; every search is limited to 40 iterations. A
-    // searchmoves list restricts the root and leaves the rest to be read as
-    // a go line without it.
-    search_limits_reset();
-    uci_search_set_infinite(false);
-    search_move_filter.count = 0;
+    // 1-4. A fresh search record with this search's options; every search is
+    // limited to 40 iterations. A searchmoves list restricts the root and
+    // leaves the rest to be read as a go line without it.
+    Search* search = uci_search;
+    search_limits_reset(search, uci_shared);
+    search->multipv = uint32_t(uci_option(UCI_OPTION_MULTIPV));
+    const int64_t overhead = uci_option(UCI_OPTION_MOVE_OVERHEAD);
     std::string without_list;
     const char* text = full_text;
     if (strcasestr(full_text, "searchmoves")) {
-        without_list = uci_go_take_searchmoves(full_text, uci_position);
+        without_list = uci_go_take_searchmoves(full_text, uci_position, &search->move_filter);
         text = without_list.c_str();
     }
     // Under go ponder the search runs as go infinite until ponderhit, which
     // arms the time this go line sets.
-    uci_ponder_search = {false, -1, false, false};
     std::string without_ponder;
     if (strcasestr(text, "ponder")) {
-        without_ponder = uci_go_take_ponder(text);
+        without_ponder = uci_go_take_ponder(text, search);
         text = without_ponder.c_str();
     }
     std::string word;
     const char* p = uci_next_word(text, word);
-    search_limits_set_depth(SEARCH_DEFAULT_DEPTH);
+    search_limits_set_depth(search, SEARCH_DEFAULT_DEPTH);
 
     // 5. The first word selects the kind of search.
     int64_t value = 0;
     bool analysis = false;
     const char* first = word.c_str();
     if (!g_ascii_strcasecmp(first, "depth")) {
-        if (uci_read_number(p, &value) && value >= 0) search_limits_set_depth(uint32_t(value > 127 ? 127 : value));
+        if (uci_read_number(p, &value) && value >= 0)
+            search_limits_set_depth(search, uint32_t(value > 127 ? 127 : value));
     } else if (!g_ascii_strcasecmp(first, "movetime")) {
-        if (uci_read_number(p, &value))
-            uci_go_time(uint32_t(uci_less_overhead(uci_bound(value, 0, UINT32_MAX), uci_move_overhead)));
+        if (uci_read_number(p, &value)) {
+            int64_t given = value < 0 ? 0 : value > int64_t(UINT32_MAX) ? int64_t(UINT32_MAX) : value;
+            uci_go_time(search, uint32_t(search_less_overhead(given, overhead)));
+        }
     } else if (!g_ascii_strcasecmp(first, "infinite")) {
         // Runs until stop; a deepening that ends first (a mate, iteration 40)
         // keeps its bestmove until then.
-        uci_search_set_infinite(true);
-        uci_ponder_search.infinite = true;
+        search_hold_set_released(search, false);
+        search->ponder.infinite = true;
         analysis = true;
     } else if (!g_ascii_strcasecmp(first, "mate")) {
         // Runs until stop or until iteration 40 is complete.
     } else if (!g_ascii_strcasecmp(first, "nodes")) {
-        if (uci_read_number(p, &value) && value >= 0) search_limits_set_nodes(uint64_t(value));
+        if (uci_read_number(p, &value) && value >= 0) search_limits_set_nodes(search, uint64_t(value));
     } else {
-        SearchLimits limits = uci_go_clock(text);
-        uci_go_time(uci_time_budget(uci_position->side, &limits, uci_move_overhead));
+        SearchClock clock = uci_go_clock(text);
+        uci_go_time(search, search_time_budget(uci_position->side, &clock, overhead));
     }
-    if (uci_ponder_search.active) {
+    if (search->ponder.active) {
         // Never a bestmove before ponderhit or stop, however the deepening ends.
-        uci_search_set_infinite(true);
+        search_hold_set_released(search, false);
         MoveList list;
         movegen_all(uci_position, &list);
         int legal = 0;
@@ -262,16 +207,16 @@ void uci_cmd_go(const char* full_text) {
                 move_unmake(uci_position);
                 ++legal;
             }
-        uci_ponder_search.single_move = legal == 1;
+        search->ponder.single_move = legal == 1;
     }
     // A playing level caps the nodes and widens the lines, except in analysis
     // (go infinite) and against a bare king, where it plays its best.
-    uci_search_leveled = uci_limit_strength && !analysis && strength_applies(uci_position);
-    if (uci_search_leveled) {
-        uci_search_level = strength_level(uci_elo);
-        search_limits_set_level(uci_search_level.nodes, uci_search_level.lines);
+    search->leveled = uci_option(UCI_OPTION_LIMIT_STRENGTH) && !analysis && strength_applies(uci_position);
+    if (search->leveled) {
+        search->level = strength_level(uci_option(UCI_OPTION_ELO));
+        search_limits_set_level(search, search->level.nodes, search->level.lines);
     }
 
     // 6. Start the search thread.
-    uci_search_start(uci_position, uci_hash_table);
+    uci_search_start(uci_position);
 }

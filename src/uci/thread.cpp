@@ -3,10 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-
 #include "fatal.h"
 #include "output.h"
 #include "search.h"
@@ -16,36 +12,6 @@
 static GThread* uci_search_thread = nullptr;
 // Number of the latest search; the end-of-search message carries it.
 static guint uci_search_serial = 0;
-// Whether the next search holds its bestmove until it is told to stop (go
-// infinite); written by the go handler before the search starts.
-static bool uci_search_infinite = false;
-// Whether the running search may print its bestmove once its deepening has
-// ended; false under go infinite until stop (or a command that stops a search)
-// releases it. Guarded by uci_release_lock; uci_release_signal wakes the
-// waiting search thread. (Standard primitives, which the thread sanitizer
-// sees, unlike GLib's futex-based GMutex.)
-static bool uci_search_released = true;
-// Whether stop, the timer or quit has told the running search to end (the
-// search's own stop, at its node cap, does not count); a level's pause
-// before its move waits for it. Guarded by uci_release_lock.
-static bool uci_search_told_to_stop = false;
-static std::mutex uci_release_lock;
-static std::condition_variable uci_release_signal;
-
-// Blocks the search thread until the running search is released.
-static void uci_search_wait_release() {
-    std::unique_lock<std::mutex> guard(uci_release_lock);
-    uci_release_signal.wait(guard, [] { return uci_search_released; });
-}
-
-// Sets whether the running search may end; releasing wakes its thread.
-static void uci_search_set_released(bool released) {
-    {
-        std::lock_guard<std::mutex> guard(uci_release_lock);
-        uci_search_released = released;
-    }
-    if (released) uci_release_signal.notify_one();
-}
 
 // Main loop callback run after a search ended by itself: disarms its timer and
 // joins its thread, unless a newer search has replaced it meanwhile.
@@ -75,36 +41,24 @@ static Move uci_expected_reply(Position* position, const RootMove& line) {
     return legal;
 }
 
-// Waits up to milliseconds, never past the deadline of a timed search (no
-// wait without one), and less when the search is told to stop meanwhile.
-static void uci_search_pause(uint32_t milliseconds) {
-    int64_t deadline = search_deadline.load(std::memory_order_relaxed);
-    if (deadline == 0 || milliseconds == 0) return;
-    int64_t now = g_get_monotonic_time();
-    int64_t until = now + int64_t(milliseconds) * 1000;
-    if (until > deadline) until = deadline;
-    if (until <= now) return;
-    std::unique_lock<std::mutex> guard(uci_release_lock);
-    uci_release_signal.wait_for(guard, std::chrono::microseconds(until - now), [] { return uci_search_told_to_stop; });
-}
-
 // Body of the search thread: prepare, deepen, report bestmove.
 static gpointer uci_search_thread_main(gpointer data) {
     // 1-8. Timer, then the whole search on the main thread's record, whose
     // position go has set.
-    SearchThread* main = search_thread(0);
+    Search* search = uci_search;
+    SearchThread* main = search_thread(uci_shared, 0);
     GTimer* timer = g_timer_new();
-    search_run(main, &main->position, search_table, timer);
+    search_run(main, search, &main->position, timer);
     const RootMoveList& root = main->root;
     // At a playing level: the line to play, then a pause when the move came
     // early (a stop ends it).
     uint32_t line = 0;
-    if (uci_search_leveled && root.count > 0) {
-        line = strength_choose(&root, &uci_search_level, &uci_strength_state);
-        uci_search_pause(strength_pause(&uci_search_level, &uci_strength_state));
+    if (search->leveled && root.count > 0) {
+        line = strength_choose(&root, &search->level, &uci_strength_state);
+        search_hold_pause(search, strength_pause(&search->level, &uci_strength_state));
     }
     // Under go infinite the result waits for stop, however the deepening ended.
-    uci_search_wait_release();
+    search_hold_wait_release(search);
     // 9. Hand the timer cancel to the main loop; release the GLib timer.
     g_idle_add(uci_on_search_end, data);
     g_timer_destroy(timer);
@@ -112,7 +66,8 @@ static gpointer uci_search_thread_main(gpointer data) {
     //     under Ponder the reply it expects.
     char text[6] = "0000";
     if (root.count > 0) move_to_text(root.moves[line].move, text);
-    Move reply = uci_ponder && root.count > 0 ? uci_expected_reply(&main->position, root.moves[line]) : MOVE_NULL;
+    Move reply = uci_option(UCI_OPTION_PONDER) && root.count > 0 ? uci_expected_reply(&main->position, root.moves[line])
+                                                                 : MOVE_NULL;
     if (reply != MOVE_NULL) {
         char reply_text[6];
         move_to_text(reply, reply_text);
@@ -125,13 +80,8 @@ static gpointer uci_search_thread_main(gpointer data) {
 
 bool uci_search_running() { return uci_search_thread != nullptr; }
 
-void uci_search_set_infinite(bool infinite) { uci_search_infinite = infinite; }
-
-void uci_search_release() { uci_search_set_released(true); }
-
-void uci_search_start(Position* position, HashTable* table) {
-    // 1-2. The table of the search; join a thread that ended by itself.
-    search_table = table;
+void uci_search_start(Position* position) {
+    // 1-2. Join a thread that ended by itself.
     if (uci_search_thread) {
         g_thread_join(uci_search_thread);
         uci_search_thread = nullptr;
@@ -141,14 +91,8 @@ void uci_search_start(Position* position, HashTable* table) {
     // 3-4. Clear the flag and start the thread on a copy of the position (the
     // main thread's record holds it), so that the command loop's position
     // stays as it was when the search started.
-    position_copy(&search_thread(0)->position, position);
-    search_stop.store(0, std::memory_order_relaxed);
-    {
-        std::lock_guard<std::mutex> guard(uci_release_lock);
-        uci_search_told_to_stop = false;
-    }
-    uci_search_set_released(!uci_search_infinite);
-    uci_search_infinite = false;
+    position_copy(&search_thread(uci_shared, 0)->position, position);
+    uci_shared->stop.store(0, std::memory_order_relaxed);
     ++uci_search_serial;
     GError* error = nullptr;
     uci_search_thread = g_thread_try_new("search", uci_search_thread_main, GUINT_TO_POINTER(uci_search_serial), &error);
@@ -156,12 +100,8 @@ void uci_search_start(Position* position, HashTable* table) {
 }
 
 void uci_search_stop() {
-    search_stop.store(1, std::memory_order_relaxed);
-    {
-        std::lock_guard<std::mutex> guard(uci_release_lock);
-        uci_search_told_to_stop = true;
-    }
-    uci_search_set_released(true);
+    uci_shared->stop.store(1, std::memory_order_relaxed);
+    search_hold_tell_stop(uci_search);
     if (uci_search_thread) {
         g_thread_join(uci_search_thread);
         uci_search_thread = nullptr;
@@ -169,9 +109,14 @@ void uci_search_stop() {
 }
 
 void uci_init_state() {
+    uci_options_reset();
     uci_position = position_new();
-    uci_hash_table = hash_new(uci_hash_size(64));
-    search_table = uci_hash_table;
+    uci_hash_table = hash_new(uci_hash_size(uci_option(UCI_OPTION_HASH)));
+    uci_shared = search_shared_new(uci_hash_table);
+    uci_search = new Search();
+    search_limits_reset(uci_search, uci_shared);
+    search_threads_set(uci_shared, uci_option(UCI_OPTION_THREADS));
+    uci_strength_state = strength_seed(uci_option(UCI_OPTION_ELO));
 }
 
 void uci_release_state() {
@@ -179,10 +124,12 @@ void uci_release_state() {
     uci_search_stop();
     position_free(uci_position);
     uci_position = nullptr;
-    search_threads_release();
+    search_shared_free(uci_shared);
+    uci_shared = nullptr;
+    delete uci_search;
+    uci_search = nullptr;
     hash_free(uci_hash_table);
     uci_hash_table = nullptr;
-    search_table = nullptr;
 }
 
 void uci_quit() {

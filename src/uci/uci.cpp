@@ -13,19 +13,33 @@
 
 Position* uci_position = nullptr;
 HashTable* uci_hash_table = nullptr;
+SearchShared* uci_shared = nullptr;
+Search* uci_search = nullptr;
 GMainLoop* uci_main_loop = nullptr;
 GIOChannel* uci_channel = nullptr;
 
 const EngineOption engine_options[UCI_OPTION_COUNT] = {
     {"Hash", uci_option_hash, 64, 1, 4096, UCI_SPIN},
-    {"MultiPV", uci_option_multipv, 1, 1, SEARCH_MAX_MULTIPV, UCI_SPIN},
-    {"Threads", uci_option_threads, 1, 1, 256, UCI_SPIN},
-    {"Move Overhead", uci_option_move_overhead, 0, 0, 5000, UCI_SPIN},
+    {"MultiPV", nullptr, 1, 1, SEARCH_MAX_MULTIPV, UCI_SPIN},
+    {"Threads", uci_option_threads, 1, 1, SEARCH_MAX_THREADS, UCI_SPIN},
+    {"Move Overhead", nullptr, 0, 0, 5000, UCI_SPIN},
     {"Clear Hash", uci_option_clear_hash, 0, 0, 0, UCI_BUTTON},
-    {"Ponder", uci_option_ponder, 0, 0, 1, UCI_CHECK},
-    {"UCI_LimitStrength", uci_option_limit_strength, 0, 0, 1, UCI_CHECK},
+    {"Ponder", nullptr, 0, 0, 1, UCI_CHECK},
+    {"UCI_LimitStrength", nullptr, 0, 0, 1, UCI_CHECK},
     {"UCI_Elo", uci_option_elo, STRENGTH_ELO_MAX, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, UCI_SPIN},
 };
+
+int32_t uci_option_values[UCI_OPTION_COUNT];
+
+void uci_options_reset() {
+    for (int id = 0; id < UCI_OPTION_COUNT; ++id) uci_option_values[id] = engine_options[id].default_value;
+}
+
+void uci_option_set(UciOptionId id, int32_t value) {
+    const EngineOption& option = engine_options[id];
+    uci_option_values[id] = value < option.min ? option.min : value > option.max ? option.max : value;
+    if (option.on_change) option.on_change();
+}
 
 bool uci_is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -41,43 +55,25 @@ int32_t uci_hash_limit = 0;
 
 int32_t uci_hash_size(int32_t value) { return uci_hash_limit && value > uci_hash_limit ? uci_hash_limit : value; }
 
-void uci_option_hash(int32_t value) { hash_resize(uci_hash_table, uci_hash_size(value)); }
-
-void uci_option_multipv(int32_t value) { search_set_multipv(value); }
+void uci_option_hash() { hash_resize(uci_hash_table, uci_hash_size(uci_option(UCI_OPTION_HASH))); }
 
 int32_t uci_threads_limit = 0;
 
-void uci_option_threads(int32_t value) {
-    search_threads_set(uci_threads_limit && value > uci_threads_limit ? uci_threads_limit : value);
+void uci_option_threads() {
+    int32_t value = uci_option(UCI_OPTION_THREADS);
+    search_threads_set(uci_shared, uci_threads_limit && value > uci_threads_limit ? uci_threads_limit : value);
 }
 
-int32_t uci_move_overhead = 0;
-
-void uci_option_move_overhead(int32_t value) { uci_move_overhead = value; }
-
-void uci_option_clear_hash(int32_t) {
+void uci_option_clear_hash() {
     // The table's slots are zeroed in place; with empty caches the next search
     // is the one a fresh process would make.
     hash_resize(uci_hash_table, int(uci_hash_table->size / 65536));
-    search_threads_clear();
+    search_threads_clear(uci_shared);
 }
 
-bool uci_ponder = false;
+uint64_t uci_strength_state = 0;
 
-void uci_option_ponder(int32_t value) { uci_ponder = value != 0; }
-
-bool uci_limit_strength = false;
-int32_t uci_elo = STRENGTH_ELO_MAX;
-uint64_t uci_strength_state = strength_seed(STRENGTH_ELO_MAX);
-bool uci_search_leveled = false;
-StrengthLevel uci_search_level = {};
-
-void uci_option_limit_strength(int32_t value) { uci_limit_strength = value != 0; }
-
-void uci_option_elo(int32_t value) {
-    uci_elo = value;
-    uci_strength_state = strength_seed(value);
-}
+void uci_option_elo() { uci_strength_state = strength_seed(uci_option(UCI_OPTION_ELO)); }
 
 void uci_print_identity() {
     char buffer[1024];
@@ -136,12 +132,12 @@ void uci_cmd_setoption(const char* text) {
         if (!name.empty()) name += ' ';
         name += word;
     }
-    const EngineOption* option = nullptr;
-    for (const EngineOption& row : engine_options)
-        if (!g_ascii_strcasecmp(row.name, name.c_str())) option = &row;
-    if (!option) return;
+    int id = 0;
+    while (id < UCI_OPTION_COUNT && g_ascii_strcasecmp(engine_options[id].name, name.c_str())) ++id;
+    if (id == UCI_OPTION_COUNT) return;
+    const EngineOption* option = &engine_options[id];
     if (option->type == UCI_BUTTON) {
-        option->on_change(0);
+        option->on_change();
         return;
     }
     if (!has_value) return;
@@ -149,7 +145,7 @@ void uci_cmd_setoption(const char* text) {
     if (option->type == UCI_CHECK) {
         bool is_true = !g_ascii_strcasecmp(word.c_str(), "true");
         if (is_true || !g_ascii_strcasecmp(word.c_str(), "false")) {
-            option->on_change(is_true);
+            uci_option_set(UciOptionId(id), is_true);
         } else {
             uci_reply_unchanged(option, word, "true or false");
         }
@@ -166,13 +162,13 @@ void uci_cmd_setoption(const char* text) {
     // the nearest end of the range, as a GUI's "more" button expects.
     if (value < option->min) value = option->min;
     if (value > option->max) value = option->max;
-    option->on_change(int32_t(value));
+    uci_option_set(UciOptionId(id), int32_t(value));
 }
 
 // Ends any running search as stop does and disarms its timer.
 static void uci_search_halt() {
     uci_timer_cancel();
-    uci_ponder_forget();
+    uci_search->ponder.active = false;
     uci_search_stop();
 }
 
@@ -187,7 +183,7 @@ bool uci_dispatch_line(const char* line) {
         // whose slots all count as free, but the table still holds the keys
         // and moves of earlier searches, which order the next search's moves.
         uci_search_halt();
-        if (g_ascii_strcasecmp(name, "stop")) uci_strength_state = strength_seed(uci_elo);
+        if (g_ascii_strcasecmp(name, "stop")) uci_strength_state = strength_seed(uci_option(UCI_OPTION_ELO));
     } else if (!g_ascii_strcasecmp(name, "go")) {
         uci_search_halt();
         uci_cmd_go(rest);

@@ -9,6 +9,7 @@
 
 #include "hash.h"
 #include "position.h"
+#include "search.h"
 #include "strength.h"
 
 inline constexpr double UCI_VERSION = 1.1;
@@ -16,31 +17,56 @@ inline constexpr double UCI_VERSION = 1.1;
 // The kinds of option the uci reply announces.
 enum UciOptionType : uint8_t { UCI_SPIN, UCI_CHECK, UCI_BUTTON };
 
+// The options, in the order the uci reply lists them.
+enum UciOptionId : uint8_t {
+    UCI_OPTION_HASH,
+    UCI_OPTION_MULTIPV,
+    UCI_OPTION_THREADS,
+    UCI_OPTION_MOVE_OVERHEAD,
+    UCI_OPTION_CLEAR_HASH,
+    UCI_OPTION_PONDER,
+    UCI_OPTION_LIMIT_STRENGTH,
+    UCI_OPTION_ELO,
+    UCI_OPTION_COUNT
+};
+
 // One option: a spin takes a number in [min, max], a check 0 (false) or 1
-// (true), a button no value (on_change gets 0).
+// (true), a button no value. on_change runs after the store has taken a new
+// value (a button's press); without one the value is read where it is used.
 struct EngineOption {
     const char* name;
-    void (*on_change)(int32_t value);
+    void (*on_change)();
     int32_t default_value;
     int32_t min;
     int32_t max;
     UciOptionType type;
 };
 
-inline constexpr int UCI_OPTION_COUNT = 8;
+// The option table, by UciOptionId: each option's name, type, default and
+// range are written here alone.
 extern const EngineOption engine_options[UCI_OPTION_COUNT];
 
-// The clock values of one go command, in milliseconds.
-struct SearchLimits {
-    int64_t wtime;
-    int64_t btime;
-    int64_t winc;
-    int64_t binc;
-    int64_t movestogo;
-};
+// The option store: every option's current value, by UciOptionId.
+extern int32_t uci_option_values[UCI_OPTION_COUNT];
+
+// The current value of an option.
+inline int32_t uci_option(UciOptionId id) { return uci_option_values[id]; }
+
+// Stores an option's value, taken into its range, and runs its handler.
+void uci_option_set(UciOptionId id, int32_t value);
+
+// Stores every option's default without running a handler (the state the
+// engine starts from, which uci_init_state builds to match).
+void uci_options_reset();
 
 extern Position* uci_position;
 extern HashTable* uci_hash_table;
+// What the search threads share (the stop flag, the table, the thread pool),
+// and the record of the latest search, which each go fills anew. Both are
+// made at start-up, like the position and the table, and handed to the
+// search; the search itself reaches no global.
+extern SearchShared* uci_shared;
+extern Search* uci_search;
 extern GMainLoop* uci_main_loop;
 extern GIOChannel* uci_channel;
 // Test and fuzzing hook, 0 (no limit) in the engine: when set, the largest
@@ -93,40 +119,17 @@ void uci_cmd_go(const char* text);
 // The clock values of a go line in clock mode (the text after the command
 // word): each keyword's value where it first occurs, its default where it is
 // missing (0 ms, movestogo 40).
-SearchLimits uci_go_clock(const char* text);
+SearchClock uci_go_clock(const char* text);
 
-// Milliseconds to think for the side to move under the clock values, after
-// overhead milliseconds are taken off its clock (see uci_less_overhead).
-uint32_t uci_time_budget(int side, const SearchLimits* limits, int64_t overhead = 0);
-
-// A time in milliseconds less the overhead, never below 0: the lag a GUI or
-// a loaded machine adds to every move.
-int64_t uci_less_overhead(int64_t milliseconds, int64_t overhead);
-
-// The Move Overhead option, in milliseconds (0: none).
-extern int32_t uci_move_overhead;
-
-// The Ponder option: whether bestmove names the reply the engine expects.
-extern bool uci_ponder;
-
-// UCI_LimitStrength and UCI_Elo: whether searches play at a level, its
-// rating, and the state of the level's random numbers, which setoption name
-// UCI_Elo and ucinewgame set back to the rating's seed.
-extern bool uci_limit_strength;
-extern int32_t uci_elo;
+// The state of the playing levels' random numbers, which setoption name
+// UCI_Elo and ucinewgame set back to the rating's seed; it runs on from one
+// game's moves to the next.
 extern uint64_t uci_strength_state;
-// Whether the search go started plays at a level, and that level; written
-// by go before the search starts, read by the search thread at its end.
-extern bool uci_search_leveled;
-extern StrengthLevel uci_search_level;
 
 // The ponderhit command: the ponder search running (go ponder) goes on as the
 // search its go line asked for, its time counted from now; outside a ponder
 // search it does nothing.
 void uci_cmd_ponderhit();
-
-// Forgets the ponder search, if any (a command has stopped it).
-void uci_ponder_forget();
 
 // Arms the one-shot time-control timer.
 void uci_timer_start(uint32_t milliseconds);
@@ -138,28 +141,16 @@ void uci_timer_cancel();
 gboolean uci_on_timer(gpointer data);
 
 // Option change handlers.
-void uci_option_hash(int32_t value);
-void uci_option_multipv(int32_t value);
-void uci_option_threads(int32_t value);
-void uci_option_move_overhead(int32_t value);
-void uci_option_clear_hash(int32_t value);
-void uci_option_ponder(int32_t value);
-void uci_option_limit_strength(int32_t value);
-void uci_option_elo(int32_t value);
+void uci_option_hash();
+void uci_option_threads();
+void uci_option_clear_hash();
+void uci_option_elo();
 
-// Starts the search of the position on a thread of its own.
-void uci_search_start(Position* position, HashTable* table);
+// Starts the search uci_search describes, of the position, on a thread of its own.
+void uci_search_start(Position* position);
 
 // Raises the stop flag and waits for the search thread (its bestmove is out when this returns).
 void uci_search_stop();
 
-// Makes the next search started hold its bestmove until uci_search_stop, even
-// when its deepening ends by itself (go infinite).
-void uci_search_set_infinite(bool infinite);
-
 // Whether a search thread exists that has not been joined.
 bool uci_search_running();
-
-// Lets the running search print its bestmove as soon as its deepening ends
-// (at once if it has ended): the end of a hold set by uci_search_set_infinite.
-void uci_search_release();

@@ -33,17 +33,21 @@ inline std::vector<std::string> search_test_lines() {
 struct SearchFixture : testing::Test {
     Position* position = position_new();
     HashTable* table = hash_new(4);
-    SearchThread* thread = search_thread(0);
+    SearchShared* shared = search_shared_new(table);
+    Search* record = new Search();
+    SearchThread* thread = search_thread(shared, 0);
     RootMoveList& root = thread->root;
 
     SearchFixture() {
         search_test_output().clear();
         output_sink = search_test_sink;
-        search_set_multipv(1);
+        search_limits_reset(record, shared);
+        search_thread_prepare(thread, record);
     }
     ~SearchFixture() override {
         output_sink = output_to_stdout;
-        search_set_multipv(1);
+        delete record;
+        search_shared_free(shared);
         hash_free(table);
         position_free(position);
     }
@@ -54,7 +58,6 @@ struct SearchFixture : testing::Test {
     // Prepares a direct call of the node searches: this table, emptied, empty
     // history, no limits.
     void fresh_search_state() {
-        search_table = table;
         hash_resize(table, 4);
         search_history_clear(thread);
         node_search_limits();
@@ -63,20 +66,19 @@ struct SearchFixture : testing::Test {
     // No limits for a direct call of the node searches: the main thread's
     // record polls the flag alone, with its node count at 0.
     void node_search_limits() {
-        search_limits_reset();
-        search_stop.store(0);
-        thread->stop_test = search_stop_test.load();
-        thread->nodes.store(0);
+        search_limits_reset(record, shared);
+        shared->stop.store(0);
+        search_thread_prepare(thread, record);
     }
 
     // Runs a whole search to the given depth, as the search thread does.
     void search(int depth, int multipv = 1) {
-        search_set_multipv(multipv);
-        search_limits_reset();
-        search_limits_set_depth(uint32_t(depth));
-        search_stop.store(0);
+        search_limits_reset(record, shared);
+        record->multipv = uint32_t(multipv);
+        search_limits_set_depth(record, uint32_t(depth));
+        shared->stop.store(0);
         GTimer* timer = g_timer_new();
-        search_run(thread, position, table, timer);
+        search_run(thread, record, position, timer);
         g_timer_destroy(timer);
     }
 };

@@ -41,7 +41,7 @@ TEST_F(BenchTest, PinnedNodeTotalRepeatsAndPvsAreLegal) {
             hash_resize(table, BENCH_DEFAULT_HASH_MIB);
             search_test_output().clear();
             search(BENCH_PIN_DEPTH);
-            nodes[run][i] = search_nodes_total();
+            nodes[run][i] = search_nodes_total(shared);
             if (run) {
                 EXPECT_EQ(nodes[1][i], nodes[0][i]) << BENCH_POSITIONS[i];
                 continue;

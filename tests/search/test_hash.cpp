@@ -51,7 +51,7 @@ TEST_F(HashFixture, SkipStoresNothing) {
 
 TEST_F(HashFixture, ClearKeepsContentsAtDepthZero) {
     hash_store(table, 99, 6, -250, HASH_UPPER, 0x0804, 0);
-    hash_clear(table);
+    hash_new_generation(table);
     EXPECT_EQ(table->free_slots, table->size);
     EXPECT_EQ(hash_slot_depth(table, 99), 0);
     std::optional<HashEntry> e = hash_probe(table, 99);
@@ -67,7 +67,7 @@ TEST_F(HashFixture, ClearKeepsContentsAtDepthZero) {
 
 TEST_F(HashFixture, ClearSurvivesGenerationWrap) {
     hash_store(table, 5, 9, 1, HASH_EXACT, 0, 0);
-    for (int i = 0; i < 65536; ++i) hash_clear(table);
+    for (int i = 0; i < 65536; ++i) hash_new_generation(table);
     EXPECT_EQ(hash_slot_depth(table, 5), 0);
     ASSERT_TRUE(hash_probe(table, 5));
     EXPECT_EQ(hash_probe(table, 5)->depth, 0);

@@ -52,7 +52,6 @@ TEST_F(SearchTest, MateForEitherSideEndsTheDeepening) {
 }
 
 TEST_F(SearchTest, MatedAndStalematedNodes) {
-    search_table = table;
     node_search_limits();
     set("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
     EXPECT_EQ(search_alpha_beta(thread, position, -SEARCH_INFINITY, SEARCH_INFINITY, 2, 1, 0), -SEARCH_MATE);
@@ -61,7 +60,6 @@ TEST_F(SearchTest, MatedAndStalematedNodes) {
 }
 
 TEST_F(SearchTest, DrawsByRepetitionAndFiftyMoves) {
-    search_table = table;
     node_search_limits();
     // Knights out and back twice: the start position occurs for the third time.
     move_play_list(position, "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8");
@@ -77,7 +75,7 @@ TEST_F(SearchTest, DrawsByRepetitionAndFiftyMoves) {
     // where a capture (Qxc1) would start the count afresh. (The table is
     // emptied: Qd1-c1 of the first position leads to the same position.)
     for (const char* fen : {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", "4k3/8/8/8/8/8/8/2nQK3 w - - 0 1"}) {
-        hash_clear(table);
+        hash_new_generation(table);
         set(fen);
         position->fifty[position->ply] = 100;
         EXPECT_EQ(search_alpha_beta(thread, position, -100, 100, 4, 1, 0), 0) << fen;
@@ -126,7 +124,6 @@ TEST_F(SearchTest, PickerOrderByScoreThenGeneration) {
 }
 
 TEST_F(SearchTest, QuiescenceStandsPatAndSkipsIllegalCaptures) {
-    search_table = table;
     node_search_limits();
     // No captures: the stand-pat score clipped by alpha, or returned whole above beta.
     int stand_pat = eval_evaluate(thread->eval_cache, position);
@@ -361,7 +358,7 @@ TEST_F(SearchTest, PrincipalVariationsReachTheDepth) {
         SCOPED_TRACE(fen);
         set(fen);
         hash_resize(table, 4);
-        search_threads_clear();
+        search_threads_clear(shared);
         search(9);
         int length = 0;
         while (root.moves[0].pv[length] != MOVE_NULL) ++length;
@@ -370,9 +367,8 @@ TEST_F(SearchTest, PrincipalVariationsReachTheDepth) {
 }
 
 TEST_F(SearchTest, LineExtensionChecksEveryMoveAndStopsAtACycle) {
-    search_table = table;
     hash_resize(table, 4);
-    search_threads_clear();
+    search_threads_clear(shared);
     Position before;
     position_copy(&before, position);
     // Knights out and back: a cycle of four positions, stored in the table.
@@ -417,14 +413,14 @@ TEST_F(SearchTest, StoppedSearchKeepsTheResultsOfCompletedSearches) {
     // no entry shows a mate score in a position without one.
     set("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     for (uint64_t nodes : {3000, 20000}) {
-        search_limits_reset();
-        search_limits_set_depth(SEARCH_DEFAULT_DEPTH);
-        search_limits_set_nodes(nodes);
-        search_stop.store(0);
+        search_limits_reset(record, shared);
+        search_limits_set_depth(record, SEARCH_DEFAULT_DEPTH);
+        search_limits_set_nodes(record, nodes);
+        shared->stop.store(0);
         GTimer* timer = g_timer_new();
-        search_run(thread, position, table, timer);
+        search_run(thread, record, position, timer);
         g_timer_destroy(timer);
-        EXPECT_EQ(search_stop.load(), 1) << nodes;
+        EXPECT_EQ(shared->stop.load(), 1) << nodes;
         for (uint32_t i = 0; i < root.count; ++i)
             EXPECT_LT(std::abs(root.moves[i].score), SEARCH_MATE) << nodes << " " << text_of(root.moves[i].move);
     }

@@ -5,6 +5,7 @@
 
 #include "bitboard.h"
 #include "position.h"
+#include "search.h"
 #include "strength.h"
 
 namespace {

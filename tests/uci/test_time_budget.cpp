@@ -13,7 +13,7 @@ namespace {
 struct BudgetCase {
     const char* name;
     int side;
-    SearchLimits limits;  // wtime, btime, winc, binc, movestogo
+    SearchClock limits;  // wtime, btime, winc, binc, movestogo
     uint32_t budget;
 };
 
@@ -36,14 +36,14 @@ TEST(TimeBudget, WorkedValues) {
         {"more than 32 bits", WHITE, {3000000000LL, 3000000000LL, 0, 0, 40}, 90000000},
         {"huge increments", WHITE, {1000, 1000, 4000000000LL, 4000000000LL, 40}, 500},
     };
-    for (const BudgetCase& c : cases) EXPECT_EQ(uci_time_budget(c.side, &c.limits), c.budget) << c.name;
+    for (const BudgetCase& c : cases) EXPECT_EQ(search_time_budget(c.side, &c.limits), c.budget) << c.name;
 }
 
 TEST(TimeBudget, MoveOverheadComesOffTheMoversClockAndFarBehindSidesFallBackToHalfTheirOwn) {
     struct OverheadCase {
         const char* name;
         int side;
-        SearchLimits limits;  // wtime, btime, winc, binc, movestogo
+        SearchClock limits;  // wtime, btime, winc, binc, movestogo
         int64_t overhead;
         uint32_t budget;
     };
@@ -63,12 +63,13 @@ TEST(TimeBudget, MoveOverheadComesOffTheMoversClockAndFarBehindSidesFallBackToHa
         {"overhead past the clock, black", BLACK, {300, 300, 0, 0, 40}, 500, 0},
         {"clock under 100 ms", WHITE, {80, 80, 0, 0, 40}, 50, 15},
     };
-    for (const OverheadCase& c : cases) EXPECT_EQ(uci_time_budget(c.side, &c.limits, c.overhead), c.budget) << c.name;
+    for (const OverheadCase& c : cases)
+        EXPECT_EQ(search_time_budget(c.side, &c.limits, c.overhead), c.budget) << c.name;
     // A movetime loses the overhead the same way.
-    EXPECT_EQ(uci_less_overhead(1000, 0), 1000);
-    EXPECT_EQ(uci_less_overhead(1000, 300), 700);
-    EXPECT_EQ(uci_less_overhead(250, 300), 0);
-    EXPECT_EQ(uci_less_overhead(300, 300), 0);
+    EXPECT_EQ(search_less_overhead(1000, 0), 1000);
+    EXPECT_EQ(search_less_overhead(1000, 300), 700);
+    EXPECT_EQ(search_less_overhead(250, 300), 0);
+    EXPECT_EQ(search_less_overhead(300, 300), 0);
 }
 
 TEST(TimeBudget, GoLineFillsTheClockValues) {
@@ -76,7 +77,7 @@ TEST(TimeBudget, GoLineFillsTheClockValues) {
     // their defaults) and the budget they lead to.
     struct GoCase {
         const char* text;
-        SearchLimits limits;  // wtime, btime, winc, binc, movestogo
+        SearchClock limits;  // wtime, btime, winc, binc, movestogo
         int side;
         uint32_t budget;
     };
@@ -93,13 +94,13 @@ TEST(TimeBudget, GoLineFillsTheClockValues) {
     };
     for (const GoCase& c : cases) {
         SCOPED_TRACE(c.text);
-        const SearchLimits limits = uci_go_clock(c.text);
+        const SearchClock limits = uci_go_clock(c.text);
         EXPECT_EQ(limits.wtime, c.limits.wtime);
         EXPECT_EQ(limits.btime, c.limits.btime);
         EXPECT_EQ(limits.winc, c.limits.winc);
         EXPECT_EQ(limits.binc, c.limits.binc);
         EXPECT_EQ(limits.movestogo, c.limits.movestogo);
-        EXPECT_EQ(uci_time_budget(c.side, &limits), c.budget);
+        EXPECT_EQ(search_time_budget(c.side, &limits), c.budget);
     }
 }
 
@@ -107,8 +108,8 @@ TEST(TimeBudget, NegativeClocksCountAsZeroAndMovestogoAsOne) {
     // Pairs of clock values that must give the same budget for both sides.
     struct Pair {
         const char* name;
-        SearchLimits given;
-        SearchLimits same_as;
+        SearchClock given;
+        SearchClock same_as;
     };
     const Pair pairs[] = {
         {"negative white clock", {-1000, 60000, 0, 0, 40}, {0, 60000, 0, 0, 40}},
@@ -125,125 +126,135 @@ TEST(TimeBudget, NegativeClocksCountAsZeroAndMovestogoAsOne) {
     };
     for (const Pair& p : pairs)
         for (int side : {WHITE, BLACK})
-            EXPECT_EQ(uci_time_budget(side, &p.given), uci_time_budget(side, &p.same_as)) << p.name << " side " << side;
-    const SearchLimits zero_moves{1000, 2000, 0, 0, 0};
-    EXPECT_EQ(uci_time_budget(WHITE, &zero_moves), 800u);
-    EXPECT_EQ(uci_time_budget(BLACK, &zero_moves), 1600u);
-    const SearchLimits negative{-60000, -60000, 0, 0, 40};
-    EXPECT_EQ(uci_time_budget(WHITE, &negative), 0u);
-    EXPECT_EQ(uci_time_budget(BLACK, &negative), 0u);
+            EXPECT_EQ(search_time_budget(side, &p.given), search_time_budget(side, &p.same_as))
+                << p.name << " side " << side;
+    const SearchClock zero_moves{1000, 2000, 0, 0, 0};
+    EXPECT_EQ(search_time_budget(WHITE, &zero_moves), 800u);
+    EXPECT_EQ(search_time_budget(BLACK, &zero_moves), 1600u);
+    const SearchClock negative{-60000, -60000, 0, 0, 40};
+    EXPECT_EQ(search_time_budget(WHITE, &negative), 0u);
+    EXPECT_EQ(search_time_budget(BLACK, &negative), 0u);
 }
 
-// The main thread's record, with no nodes of other threads to count, and the
-// stop test it would poll.
-SearchThread* stop_test_thread() {
-    SearchThread* t = search_thread(0);
-    t->other_nodes = 0;
-    return t;
-}
+// A shared record with its main thread prepared for a search record: no
+// nodes of other threads to count, and the record's stop test to poll.
+struct StopTests : testing::Test {
+    HashTable* table = hash_new(1);
+    SearchShared* shared = search_shared_new(table);
+    Search* search = new Search();
+    SearchThread* t = search_thread(shared, 0);
 
-TEST(StopTests, LimitsAndTheFlag) {
-    SearchThread* t = stop_test_thread();
-    auto ask = [t] { return search_stop_test.load()(t); };
-    search_stop.store(0);
-    search_limits_reset();
+    StopTests() {
+        search_limits_reset(search, shared);
+        search_thread_prepare(t, search);
+    }
+    ~StopTests() override {
+        delete search;
+        search_shared_free(shared);
+        hash_free(table);
+    }
+};
+
+TEST_F(StopTests, LimitsAndTheFlag) {
+    auto ask = [this] { return search_should_stop(t); };
+    shared->stop.store(0);
+    search_limits_reset(search, shared);
     EXPECT_EQ(ask(), 0);
-    search_stop.store(1);
+    shared->stop.store(1);
     EXPECT_EQ(ask(), 1);
-    search_stop.store(0);
+    shared->stop.store(0);
 
     // Depth limit 1: no during iteration 1, yes (and the flag raised) from iteration 2.
-    search_limits_set_depth(1);
-    search_iteration_depth.store(1);
+    search_limits_set_depth(search, 1);
+    t->depth = 1;
     EXPECT_EQ(ask(), 0);
-    search_iteration_depth.store(2);
+    t->depth = 2;
     EXPECT_EQ(ask(), 1);
-    EXPECT_EQ(search_stop.load(), 1);
-    search_iteration_depth.store(1);
+    EXPECT_EQ(shared->stop.load(), 1);
+    t->depth = 1;
     EXPECT_EQ(ask(), 1);  // once raised, the flag decides
-    search_stop.store(0);
+    shared->stop.store(0);
 
     // Node limit 1000: no up to 1000 nodes, yes from 1001.
-    search_limits_reset();
-    search_limits_set_depth(SEARCH_DEFAULT_DEPTH);
-    search_limits_set_nodes(1000);
-    search_iteration_depth.store(1);
+    search_limits_reset(search, shared);
+    search_limits_set_depth(search, SEARCH_DEFAULT_DEPTH);
+    search_limits_set_nodes(search, 1000);
+    t->depth = 1;
     t->nodes.store(1000);
     EXPECT_EQ(ask(), 0);
     t->nodes.store(1001);
     EXPECT_EQ(ask(), 1);
-    EXPECT_EQ(search_stop.load(), 1);
+    EXPECT_EQ(shared->stop.load(), 1);
 
     // Deadline: a future one never stops; a past one stops at the next clock
     // look (every 256 nodes) without any timer, and the depth limit still holds.
-    search_stop.store(0);
-    search_limits_reset();
-    search_limits_set_depth(SEARCH_DEFAULT_DEPTH);
-    search_limits_set_deadline(g_get_monotonic_time() + int64_t(3600) * G_USEC_PER_SEC);
-    search_iteration_depth.store(1);
+    shared->stop.store(0);
+    search_limits_reset(search, shared);
+    search_limits_set_depth(search, SEARCH_DEFAULT_DEPTH);
+    search_limits_set_deadline(search, g_get_monotonic_time() + int64_t(3600) * G_USEC_PER_SEC);
+    t->depth = 1;
     t->nodes.store(512);
     EXPECT_EQ(ask(), 0);
-    search_limits_set_deadline(g_get_monotonic_time() - 1);
+    search_limits_set_deadline(search, g_get_monotonic_time() - 1);
     t->nodes.store(513);
     EXPECT_EQ(ask(), 0);
     t->nodes.store(768);
     EXPECT_EQ(ask(), 1);
-    EXPECT_EQ(search_stop.load(), 1);
-    search_stop.store(0);
-    search_limits_set_depth(1);
-    search_limits_set_deadline(g_get_monotonic_time() + int64_t(3600) * G_USEC_PER_SEC);
-    search_iteration_depth.store(2);
+    EXPECT_EQ(shared->stop.load(), 1);
+    shared->stop.store(0);
+    search_limits_set_depth(search, 1);
+    search_limits_set_deadline(search, g_get_monotonic_time() + int64_t(3600) * G_USEC_PER_SEC);
+    t->depth = 2;
     EXPECT_EQ(ask(), 1);
-    search_stop.store(0);
+    shared->stop.store(0);
 
     // A stop raised from outside ends every kind of search.
     for (SearchStopTest test :
          {search_stop_test_flag, search_stop_test_depth, search_stop_test_nodes, search_stop_test_deadline}) {
-        search_limits_reset();
-        search_limits_set_depth(SEARCH_DEFAULT_DEPTH);
-        search_limits_set_nodes(1u << 30);
-        search_stop.store(1);
+        search_limits_reset(search, shared);
+        search_limits_set_depth(search, SEARCH_DEFAULT_DEPTH);
+        search_limits_set_nodes(search, 1u << 30);
+        shared->stop.store(1);
         EXPECT_EQ(test(t), 1);
     }
-    search_stop.store(0);
-    search_limits_reset();
+    shared->stop.store(0);
+    search_limits_reset(search, shared);
 }
 
-TEST(StopTests, NodeCapOfTheFuzzBuildsStopsEveryKindOfSearch) {
-    SearchThread* t = stop_test_thread();
-    auto ask = [t] { return search_stop_test.load()(t); };
-    search_node_cap = 64;
+TEST_F(StopTests, NodeCapOfTheFuzzBuildsStopsEveryKindOfSearch) {
+    auto ask = [this] { return search_should_stop(t); };
+    shared->node_cap = 64;
     // Each kind: set up, then no stop at the cap and a stop one node past it.
     struct Kind {
         const char* name;
-        void (*set_up)();
+        void (*set_up)(Search*);
     };
     const Kind kinds[] = {
-        {"flag only", [] {}},
-        {"depth", [] { search_limits_set_depth(SEARCH_DEFAULT_DEPTH); }},
-        {"nodes", [] { search_limits_set_nodes(1u << 30); }},
+        {"flag only", [](Search*) {}},
+        {"depth", [](Search* s) { search_limits_set_depth(s, SEARCH_DEFAULT_DEPTH); }},
+        {"nodes", [](Search* s) { search_limits_set_nodes(s, 1u << 30); }},
     };
     for (const Kind& kind : kinds) {
-        search_stop.store(0);
-        search_limits_reset();
-        kind.set_up();
-        search_iteration_depth.store(1);
+        shared->stop.store(0);
+        search_limits_reset(search, shared);
+        kind.set_up(search);
+        t->depth = 1;
         t->nodes.store(64);
         EXPECT_EQ(ask(), 0) << kind.name;
         t->nodes.store(65);
         EXPECT_EQ(ask(), 1) << kind.name;
-        EXPECT_EQ(search_stop.load(), 1) << kind.name;
+        EXPECT_EQ(shared->stop.load(), 1) << kind.name;
     }
     // Under the cap the kind's own limit still applies.
-    search_stop.store(0);
-    search_limits_reset();
-    search_limits_set_nodes(10);
+    shared->stop.store(0);
+    search_limits_reset(search, shared);
+    search_limits_set_nodes(search, 10);
     t->nodes.store(11);
     EXPECT_EQ(ask(), 1);
-    search_node_cap = 0;
-    search_stop.store(0);
-    search_limits_reset();
-    EXPECT_EQ(search_stop_test.load(), &search_stop_test_flag);
+    shared->node_cap = 0;
+    shared->stop.store(0);
+    search_limits_reset(search, shared);
+    EXPECT_EQ(search->stop_test.load(), &search_stop_test_flag);
 }
 
 }  // namespace
