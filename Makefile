@@ -59,14 +59,14 @@ endif
 all: build
 
 deps:
-	@$(DEPS_ENV) scripts/install-deps
+	@$(DEPS_ENV) bash scripts/install-deps
 
 # PGO=1 builds into build-pgo with profile-guided optimisation (two passes
 # and a training run of the bench; see scripts/build-pgo).
 ifeq ($(PGO),1)
 BUILD := build-pgo
 build: deps
-	scripts/build-pgo $(BUILD) $(CMAKE_FLAGS) $(COMPILER_FLAG)
+	bash scripts/build-pgo $(BUILD) $(CMAKE_FLAGS) $(COMPILER_FLAG)
 else
 build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(COMPILER_FLAG)
@@ -91,7 +91,7 @@ test: build
 # The search signature: the bench node count must be the one named by the
 # latest "Bench: N" line in the git log.
 bench-check: build
-	scripts/bench-check $(BUILD)
+	bash scripts/bench-check $(BUILD)
 
 # Every perft depth, the long tests and the stress test through the binary
 # (VANTROC_STRESS_SECONDS, default 150).
@@ -111,11 +111,11 @@ stress: build
 # FUZZ_SECONDS; any finding fails (it is left in build-fuzz/findings).
 FUZZ_SECONDS ?= 300
 fuzz:
-	@VANTROC_WITH_CLANG=1 scripts/install-deps
+	@VANTROC_WITH_CLANG=1 bash scripts/install-deps
 	cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DVANTROC_FUZZ=ON -DVANTROC_TESTS=OFF \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build-fuzz -j $(JOBS)
-	scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
+	bash scripts/run-fuzz build-fuzz $(FUZZ_SECONDS)
 
 BENCH_BUILD = build-bench$(VARIANT)
 bench: deps
@@ -128,7 +128,7 @@ bench: deps
 # against it, in a non-LTO build of its own (build-mutate); about half an hour
 # on two cores. MUTATE picks modules or table lines: make mutate MUTATE="search 40-45".
 mutate: deps
-	scripts/mutate -j $(JOBS) $(MUTATE)
+	bash scripts/mutate -j $(JOBS) $(MUTATE)
 
 install: build
 	cmake --install $(BUILD)
@@ -139,7 +139,7 @@ install: build
 # (scripts/test-deb; as root).
 DEB_BUILD = build-deb
 deb:
-	@VANTROC_WITH_CLANG=1 VANTROC_WITH_DEB=1 scripts/install-deps
+	@VANTROC_WITH_CLANG=1 VANTROC_WITH_DEB=1 bash scripts/install-deps
 	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DVANTROC_PORTABLE=ON -DVANTROC_TESTS=OFF \
 		-DVANTROC_DEB=ON $(COMPILER_FLAG)
 	cmake --build $(DEB_BUILD) -j $(JOBS)
@@ -147,25 +147,25 @@ deb:
 	cd $(DEB_BUILD) && cpack -G DEB
 
 deb-test: deb
-	scripts/test-deb $(DEB_BUILD)/vantroc_*_amd64.deb
+	bash scripts/test-deb $(DEB_BUILD)/vantroc_*_amd64.deb
 
 
 # The house style: make format rewrites the C++ sources by .clang-format,
 # make format-check fails when one of them differs (CI runs it).
 format:
-	@VANTROC_WITH_STYLE=1 scripts/install-deps
-	scripts/format
+	@VANTROC_WITH_STYLE=1 bash scripts/install-deps
+	bash scripts/format
 
 format-check:
-	@VANTROC_WITH_STYLE=1 scripts/install-deps
-	scripts/format --check
+	@VANTROC_WITH_STYLE=1 bash scripts/install-deps
+	bash scripts/format --check
 
 # clang-tidy by .clang-tidy over every source, on JOBS cores; it configures
 # build-tidy with clang++ for the compile commands and builds nothing. Any
 # finding fails (CI runs it).
 tidy:
-	@VANTROC_WITH_CLANG=1 VANTROC_WITH_STYLE=1 scripts/install-deps
-	JOBS=$(JOBS) scripts/tidy build-tidy
+	@VANTROC_WITH_CLANG=1 VANTROC_WITH_STYLE=1 bash scripts/install-deps
+	JOBS=$(JOBS) bash scripts/tidy build-tidy
 
 # Every build folder, of every variant, except build-fuzz, whose corpus each
 # fuzz run goes on from.
