@@ -56,7 +56,61 @@ endif
 
 .PHONY: all deps build run test bench-check check-long stress fuzz bench mutate install deb deb-test format format-check tidy clean
 
+ifeq ($(strip $(EXE)),)
 all: build
+else
+all: $(EXE)
+endif
+
+# make EXE=NAME [CXX=... | CC=...] builds the engine alone to NAME, as
+# distributed testing clients (OpenBench) build it: from a source archive whose
+# files lost their executable bits, as an ordinary user, with nothing but make,
+# a C++20 compiler, pkg-config and GLib's development files. So it compiles
+# the sources straight from here (no CMake, no install-deps, no tests), with
+# the portable Release build's flags: -O3, the x86-64-v2 baseline and
+# link-time optimisation when the compiler has it. The executable is
+# position-dependent, as the native Release build's (about 4% of the bench).
+# A C compiler's name maps to its C++ one (CC=clang gives clang++, CC=gcc
+# g++); CXX, when given, wins. The objects go to build-exe-COMPILER.
+ifneq ($(strip $(EXE)),)
+cxx_of_cc = $(if $(findstring ++,$1),$1,$(patsubst cc,c++,$(subst clang,clang++,$(subst gcc,g++,$1))))
+ifneq ($(origin CXX),default)
+EXE_CXX := $(CXX)
+else ifneq ($(origin CC),default)
+EXE_CXX := $(if $(findstring /,$(CC)),$(dir $(CC)))$(call cxx_of_cc,$(notdir $(CC)))
+else
+EXE_CXX := $(CXX)
+endif
+EXE_OBJ := build-exe-$(notdir $(firstword $(EXE_CXX)))
+
+ifneq ($(shell pkg-config --exists glib-2.0 2>/dev/null && echo yes),yes)
+$(error Vantroc needs pkg-config and GLib's development files: install pkg-config and libglib2.0-dev (Debian, Ubuntu) or pkgconf-pkg-config and glib2-devel (Fedora))
+endif
+# GLib's headers as system headers, as CMake has them, so that its own code
+# raises no warning.
+EXE_GLIB_CFLAGS := $(patsubst -I%,-isystem %,$(shell pkg-config --cflags glib-2.0))
+EXE_GLIB_LIBS := $(shell pkg-config --libs glib-2.0)
+
+# Link-time optimisation as CMake enables it (ThinLTO with clang), when a
+# trial link with it succeeds.
+EXE_LTO := $(if $(findstring clang,$(shell $(EXE_CXX) --version 2>/dev/null)),-flto=thin,-flto=auto -fno-fat-lto-objects)
+EXE_LTO := $(shell f=$$(mktemp) && printf 'int main() { return 0; }\n' | \
+	$(EXE_CXX) -x c++ $(EXE_LTO) -o "$$f" - >/dev/null 2>&1 && echo '$(EXE_LTO)'; rm -f "$$f")
+
+EXE_SOURCES := $(wildcard $(foreach module,board moves search eval uci,src/$(module)/*.cpp)) src/main/main.cpp
+EXE_OBJECTS := $(patsubst src/%.cpp,$(EXE_OBJ)/%.o,$(EXE_SOURCES))
+EXE_INCLUDES := $(foreach module,board moves search eval uci,-Isrc/$(module)) $(EXE_GLIB_CFLAGS)
+EXE_CXXFLAGS := -std=c++20 -O3 -DNDEBUG -march=x86-64-v2 -fno-pie -pthread -Wall -Wextra -Wshadow $(EXE_LTO)
+
+$(EXE): $(EXE_OBJECTS)
+	$(EXE_CXX) $(EXE_CXXFLAGS) $(CXXFLAGS) -no-pie $(LDFLAGS) $^ -o $@ $(EXE_GLIB_LIBS)
+
+$(EXE_OBJ)/%.o: src/%.cpp
+	@mkdir -p $(@D)
+	$(EXE_CXX) $(EXE_CXXFLAGS) $(CXXFLAGS) $(EXE_INCLUDES) -MMD -MP -c $< -o $@
+
+-include $(EXE_OBJECTS:.o=.d)
+endif
 
 deps:
 	@$(DEPS_ENV) bash scripts/install-deps
@@ -71,11 +125,6 @@ else
 build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(COMPILER_FLAG)
 	cmake --build $(BUILD) -j $(JOBS)
-endif
-# EXE=PATH also copies the engine there, as distributed testing clients
-# (OpenBench) build it: make -j EXE=name [CXX=...].
-ifneq ($(strip $(EXE)),)
-	cp $(BUILD)/vantroc $(EXE)
 endif
 
 # Everything before the engine starts (apt-get, CMake and the compiler) goes
