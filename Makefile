@@ -54,7 +54,7 @@ BUILD := build-tsan
 CMAKE_FLAGS += -DVANTROC_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all deps build run test bench-check check-long stress fuzz bench mutate install deb deb-test format format-check tidy clean
+.PHONY: all deps deps-engine build engine run test bench-check check-long stress fuzz bench mutate install deb deb-test format format-check tidy clean
 
 ifeq ($(strip $(EXE)),)
 all: build
@@ -115,23 +115,35 @@ endif
 deps:
 	@$(DEPS_ENV) bash scripts/install-deps
 
+# What building the engine alone needs (make run): no test packages.
+deps-engine:
+	@$(DEPS_ENV) VANTROC_ENGINE_ONLY=1 bash scripts/install-deps
+
 # PGO=1 builds into build-pgo with profile-guided optimisation (two passes
 # and a training run of the bench; see scripts/build-pgo).
 ifeq ($(PGO),1)
 BUILD := build-pgo
 build: deps
 	bash scripts/build-pgo $(BUILD) $(CMAKE_FLAGS) $(COMPILER_FLAG)
+engine: build
 else
 build: deps
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(COMPILER_FLAG)
+	cmake -S . -B $(BUILD) -DVANTROC_TESTS=ON $(CMAKE_FLAGS) $(COMPILER_FLAG)
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The engine alone (make run), in the same folder: a folder configured here
+# first leaves the tests out (so their packages need not be there), one
+# that has them keeps them, and make build (make test) turns them on again.
+engine: deps-engine
+	cmake -S . -B $(BUILD) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DVANTROC_TESTS=OFF) $(CMAKE_FLAGS) $(COMPILER_FLAG)
+	cmake --build $(BUILD) -j $(JOBS) --target vantroc
 endif
 
-# Everything before the engine starts (apt-get, CMake and the compiler) goes
-# to standard error, so that standard output, which a GUI reads, carries the
-# engine's lines alone.
+# make run builds the engine alone, not the tests. Everything before the
+# engine starts (apt-get, CMake and the compiler) goes to standard error, so
+# that standard output, which a GUI reads, carries the engine's lines alone.
 run:
-	@VANTROC_WITH_CLANG=1 $(MAKE) --no-print-directory build >&2
+	@VANTROC_WITH_CLANG=1 $(MAKE) --no-print-directory engine >&2
 	@exec $(BUILD)/vantroc
 
 test: build
