@@ -149,8 +149,8 @@ run:
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
 
-# The search signature: the bench node count must be the one named by the
-# latest "Bench: N" line in the git log.
+# The search signature: the bench node count must be the one the head
+# commit's message names ("Bench: N"), read as OpenBench reads it.
 bench-check: build
 	bash scripts/bench-check $(BUILD)
 
