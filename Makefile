@@ -54,7 +54,7 @@ BUILD := build-tsan
 CMAKE_FLAGS += -DVANTROC_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all deps deps-engine build engine run test bench-check check-long stress fuzz bench mutate install deb deb-test format format-check tidy clean
+.PHONY: all deps deps-engine build engine run test bench-check openbench-check check-long stress fuzz bench mutate install deb deb-test format format-check tidy clean
 
 ifeq ($(strip $(EXE)),)
 all: build
@@ -153,6 +153,15 @@ test: build
 # commit's message names ("Bench: N"), read as OpenBench reads it.
 bench-check: build
 	bash scripts/bench-check $(BUILD)
+
+# OpenBench's client replayed on the head commit (CI runs it): its zip
+# archive unpacked without executable bits, make -j EXE=... CXX=g++ as an
+# ordinary user with no package tool, two benches at once against the
+# commit's bench (scripts/openbench-check; OPENBENCH_COMPILER=clang for
+# another compiler).
+OPENBENCH_COMPILER ?= g++
+openbench-check: deps
+	python3 scripts/openbench-check --compiler $(OPENBENCH_COMPILER)
 
 # Every perft depth, the long tests and the stress test through the binary
 # (VANTROC_STRESS_SECONDS, default 150).
