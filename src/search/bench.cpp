@@ -4,8 +4,6 @@
 // takes longer than the search).
 #include "bench.h"
 
-#include <glib.h>
-
 #include <cstdio>
 
 #include "bench_positions.h"
@@ -36,11 +34,9 @@ int search_bench(int depth, int hash_mib) {
         search_limits_reset(search, shared);
         search_limits_set_depth(search, uint32_t(depth));
         shared->stop.store(0);
-        GTimer* timer = g_timer_new();
-        search_run(main, search, position, timer);
+        search_run(main, search, position);
         const RootMoveList& root = main->root;
-        seconds += g_timer_elapsed(timer, nullptr);
-        g_timer_destroy(timer);
+        seconds += search_seconds(main);
         uint64_t nodes = search_nodes_total(shared);
         total += nodes;
         char best[6] = "0000";

@@ -1,8 +1,6 @@
 // The search record's limits, its stop tests and the hold on its bestmove.
 #include "control.h"
 
-#include <glib.h>
-
 #include <chrono>
 
 #include "search.h"
@@ -108,7 +106,7 @@ int search_stop_test_depth(SearchThread* thread) {
 int search_stop_test_deadline(SearchThread* thread) {
     if (search_stop_test_depth(thread)) return 1;
     if ((thread->nodes.load(std::memory_order_relaxed) & 255) != 0 ||
-        g_get_monotonic_time() < thread->search->deadline.load(std::memory_order_relaxed))
+        platform_time_us() < thread->search->deadline.load(std::memory_order_relaxed))
         return 0;
     thread->shared->stop.store(1, std::memory_order_relaxed);
     return 1;
@@ -153,7 +151,7 @@ void search_hold_wait_release(Search* search) {
 void search_hold_pause(Search* search, uint32_t milliseconds) {
     int64_t deadline = search->deadline.load(std::memory_order_relaxed);
     if (deadline == 0 || milliseconds == 0) return;
-    int64_t now = g_get_monotonic_time();
+    int64_t now = platform_time_us();
     int64_t until = now + int64_t(milliseconds) * 1000;
     if (until > deadline) until = deadline;
     if (until <= now) return;

@@ -14,6 +14,7 @@
 
 #include "hash.h"
 #include "move.h"
+#include "platform.h"
 #include "strength.h"
 
 inline constexpr uint32_t SEARCH_DEFAULT_DEPTH = 40;
@@ -56,9 +57,11 @@ struct Search {
     // The node cap: the smaller of the shared record's cap and a playing
     // level's budget (0: none).
     uint64_t node_cap;
-    // Monotonic time (GLib microseconds) at which a timed search stops
+    // Monotonic time (platform_time_us) at which a timed search stops
     // itself; 0 while the search has no time limit.
     std::atomic<int64_t> deadline;
+    // When the search started (platform_time_us): the info lines' time counts from it.
+    int64_t start_time;
     // The test the main thread polls, the test the helpers poll, and under a
     // node cap the test that runs behind the cap.
     std::atomic<SearchStopTest> stop_test;

@@ -51,8 +51,13 @@ static char* search_format_pv_line(char* out, const RootMove* entry, int multipv
     return out;
 }
 
-void search_print_pv_lines(const SearchShared* shared, RootMoveList* root, GTimer* timer) {
-    double seconds = g_timer_elapsed(timer, nullptr);
+double search_seconds(const SearchThread* thread) {
+    return double(platform_time_us() - thread->search->start_time) / 1e6;
+}
+
+void search_print_pv_lines(const SearchThread* thread, RootMoveList* root) {
+    const SearchShared* shared = thread->shared;
+    double seconds = search_seconds(thread);
     SearchProgress now = {search_milliseconds(seconds), search_nodes_total(shared), search_nps(shared, seconds),
                           search_hash_full_permille(shared)};
     // At most 20 lines of at most 128 + 65 * 6 characters each.
@@ -69,14 +74,14 @@ void search_print_pv_lines(const SearchShared* shared, RootMoveList* root, GTime
     if (out > buffer) output_write(buffer, size_t(out - buffer));
 }
 
-void search_report(const SearchShared* shared, RootMoveList* root, uint32_t k, GTimer* timer) {
-    if (root->moves[k].bound == HASH_EXACT) search_print_pv_lines(shared, root, timer);
+void search_report(const SearchThread* thread, RootMoveList* root, uint32_t k) {
+    if (root->moves[k].bound == HASH_EXACT) search_print_pv_lines(thread, root);
 }
 
-void search_report_final(const SearchShared* shared, RootMoveList* root, GTimer* timer) {
+void search_report_final(const SearchThread* thread, RootMoveList* root) {
     const RootMove& best = root->moves[0];
     if (root->count > 0 && best.depth > 0 && (!best.reported || root->shown_first != best.move))
-        search_print_pv_lines(shared, root, timer);
+        search_print_pv_lines(thread, root);
 }
 
 void search_print_no_move(const Position* position) {

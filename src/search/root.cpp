@@ -153,7 +153,7 @@ static uint32_t search_place_line(RootMoveList* root, uint32_t k) {
 
 // Searches the line at k with aspiration windows; the root move is made.
 static void search_aspiration(SearchThread* thread, Position* position, RootMoveList* root, uint32_t k, int depth,
-                              int alpha, int beta, int delta, bool failed_high, GTimer* timer) {
+                              int alpha, int beta, int delta, bool failed_high) {
     bool failed_low = false;
     // The bounds the searches of this move have proved so far: a score that
     // is both the highest lower bound and the lowest upper bound is exact.
@@ -174,7 +174,7 @@ static void search_aspiration(SearchThread* thread, Position* position, RootMove
         // 4. Keep the lines in score order.
         k = search_place_line(root, k);
         // 5. Report an exact score.
-        if (thread->index == 0) search_report(thread->shared, root, k, timer);
+        if (thread->index == 0) search_report(thread, root, k);
         // 6-9. Done, or widen the window on the side that failed.
         if (v == SEARCH_MATE) return;
         if (v < beta && v > alpha) return;
@@ -201,8 +201,7 @@ static void search_aspiration(SearchThread* thread, Position* position, RootMove
 
 // Tests a root move outside the lines against the lowest line's score and
 // brings it in (then searches it fully) when it beats that score.
-static void search_null_window(SearchThread* thread, Position* position, RootMoveList* root, uint32_t k, int depth,
-                               GTimer* timer) {
+static void search_null_window(SearchThread* thread, Position* position, RootMoveList* root, uint32_t k, int depth) {
     int t = root->moves[root->pv_count - 1].score;
     // 1-2. Null-window search.
     int v = -search_alpha_beta(thread, position, -t - 1, -t, depth - 1, 1, 0);
@@ -219,10 +218,10 @@ static void search_null_window(SearchThread* thread, Position* position, RootMov
     search_collect_pv(thread, position, &root->moves[k], depth);
     // 6. Full search from the failed-high window.
     int beta = v + 4 > SEARCH_INFINITY ? SEARCH_INFINITY : v + 4;
-    search_aspiration(thread, position, root, k, depth, v, beta, 4, true, timer);
+    search_aspiration(thread, position, root, k, depth, v, beta, 4, true);
 }
 
-void search_root(SearchThread* thread, Position* position, RootMoveList* root, int depth, GTimer* timer) {
+void search_root(SearchThread* thread, Position* position, RootMoveList* root, int depth) {
     // 1. Count the root node.
     search_count_node(thread);
     thread->seldepth = 0;
@@ -241,9 +240,9 @@ void search_root(SearchThread* thread, Position* position, RootMoveList* root, i
         thread->seldepth = 0;
         if (k < root->pv_count) {
             int s = root->moves[k].score;
-            search_aspiration(thread, position, root, k, depth, s - 1, s + 1, 2, false, timer);
+            search_aspiration(thread, position, root, k, depth, s - 1, s + 1, 2, false);
         } else {
-            search_null_window(thread, position, root, k, depth, timer);
+            search_null_window(thread, position, root, k, depth);
         }
         move_unmake(position);
     }
@@ -266,14 +265,14 @@ static void search_helpers_join(const SearchThread* main) {
     search_helpers_start(shared);
 }
 
-void search_iterate(SearchThread* thread, Position* position, RootMoveList* root, GTimer* timer) {
+void search_iterate(SearchThread* thread, Position* position, RootMoveList* root) {
     const bool main = thread->index == 0;
     for (;;) {
         // 1-2. Announce and search one iteration.
         uint32_t depth = thread->depth;
         if (main) output_printf("info depth %u\n", depth);
-        search_root(thread, position, root, int(depth), timer);
-        if (main) search_report_final(thread->shared, root, timer);
+        search_root(thread, position, root, int(depth));
+        if (main) search_report_final(thread, root);
         // 3. Stopped.
         if (search_should_stop(thread)) return;
         // 4. Stop at a mate for either side.
@@ -282,7 +281,7 @@ void search_iterate(SearchThread* thread, Position* position, RootMoveList* root
         thread->depth = depth + 1;
         if (main) {
             const SearchShared* shared = thread->shared;
-            double seconds = g_timer_elapsed(timer, nullptr);
+            double seconds = search_seconds(thread);
             output_printf("info time %llu nodes %llu nps %llu hashfull %u\n", search_milliseconds(seconds),
                           (unsigned long long)search_nodes_total(shared),
                           (unsigned long long)search_nps(shared, seconds), search_hash_full_permille(shared));
@@ -311,11 +310,12 @@ void search_thread_prepare(SearchThread* thread, Search* search) {
 
 void search_helper_run(SearchThread* helper) {
     if (helper->depth <= helper->search->depth_limit.load(std::memory_order_relaxed))
-        search_iterate(helper, &helper->position, &helper->root, nullptr);
+        search_iterate(helper, &helper->position, &helper->root);
 }
 
-void search_run(SearchThread* thread, Search* search, const Position* position, GTimer* timer) {
-    // 1. The threads' records, a new table generation and the root list.
+void search_run(SearchThread* thread, Search* search, const Position* position) {
+    // 1. The clock, the threads' records, a new table generation and the root list.
+    search->start_time = platform_time_us();
     SearchShared* shared = thread->shared;
     int threads = search_thread_count(shared);
     for (int i = 0; i < threads; ++i) search_thread_prepare(search_thread(shared, i), search);
@@ -343,7 +343,7 @@ void search_run(SearchThread* thread, Search* search, const Position* position, 
         // weaken it, and would change its moves.
         const bool helpers = threads > 1 && root->count > 1 && search->level_lines == 0;
         thread->helpers_pending = helpers;
-        search_iterate(thread, root_position, root, timer);
+        search_iterate(thread, root_position, root);
         // 3. The main thread's result is the search's: the helpers (when
         //    they joined) stop.
         if (helpers && !thread->helpers_pending) {

@@ -2,8 +2,6 @@
 // with iterative deepening, aspiration windows, MultiPV and info lines.
 #pragma once
 
-#include <glib.h>
-
 #include <atomic>
 #include <cstdint>
 
@@ -181,10 +179,13 @@ int search_extend_line(SearchThread* thread, Position* position, Move* line, int
 void search_root_moves(SearchThread* thread, Position* position, RootMoveList* root);
 
 // Iterative deepening from the thread's depth until a stop, a mate or the depth limit.
-void search_iterate(SearchThread* thread, Position* position, RootMoveList* root, GTimer* timer);
+void search_iterate(SearchThread* thread, Position* position, RootMoveList* root);
 
 // One iteration at the given depth over every root move.
-void search_root(SearchThread* thread, Position* position, RootMoveList* root, int depth, GTimer* timer);
+void search_root(SearchThread* thread, Position* position, RootMoveList* root, int depth);
+
+// Seconds since the thread's search started.
+double search_seconds(const SearchThread* thread);
 
 // Whole milliseconds in a time given in seconds (the unit of the info lines).
 unsigned long long search_milliseconds(double seconds);
@@ -196,18 +197,18 @@ void search_print_currmove(int number, Move move);
 // have been searched, each with the search's current time and the node count
 // of all threads; a score that is only a bound carries lowerbound or
 // upperbound.
-void search_print_pv_lines(const SearchShared* shared, RootMoveList* root, GTimer* timer);
+void search_print_pv_lines(const SearchThread* thread, RootMoveList* root);
 
 // Prints the lines after a search of the root entry at k, unless its score
 // is only a bound: a bound is a window's edge, not an evaluation, and GUIs
 // would show it as one.
-void search_report(const SearchShared* shared, RootMoveList* root, uint32_t k, GTimer* timer);
+void search_report(const SearchThread* thread, RootMoveList* root, uint32_t k);
 
 // At the end of an iteration, completed or stopped: prints the lines once
 // more when the best move's last result has not been shown (it was a bound,
 // or the search stopped before its exact score) or another move heads the
 // lines shown last, so that the last line names the move the search plays.
-void search_report_final(const SearchShared* shared, RootMoveList* root, GTimer* timer);
+void search_report_final(const SearchThread* thread, RootMoveList* root);
 
 // Prints the one line of a root without legal moves: a mate or a stalemate.
 void search_print_no_move(const Position* position);
@@ -226,4 +227,4 @@ uint64_t search_nps(const SearchShared* shared, double seconds);
 // under a clock is searched to depth 1 only. The main thread's root list
 // holds the result; its first move is the best. Every helper has ended when
 // it returns.
-void search_run(SearchThread* thread, Search* search, const Position* position, GTimer* timer);
+void search_run(SearchThread* thread, Search* search, const Position* position);

@@ -47,8 +47,7 @@ static gpointer uci_search_thread_main(gpointer data) {
     // position go has set.
     Search* search = uci_search;
     SearchThread* main = search_thread(uci_shared, 0);
-    GTimer* timer = g_timer_new();
-    search_run(main, search, &main->position, timer);
+    search_run(main, search, &main->position);
     const RootMoveList& root = main->root;
     // At a playing level: the line to play, then a pause when the move came
     // early (a stop ends it).
@@ -59,9 +58,8 @@ static gpointer uci_search_thread_main(gpointer data) {
     }
     // Under go infinite the result waits for stop, however the deepening ended.
     search_hold_wait_release(search);
-    // 9. Hand the timer cancel to the main loop; release the GLib timer.
+    // 9. Hand the timer cancel to the main loop.
     g_idle_add(uci_on_search_end, data);
-    g_timer_destroy(timer);
     // 10. The best move (the null move when there is no legal move), and
     //     under Ponder the reply it expects.
     char text[6] = "0000";

@@ -77,8 +77,6 @@ struct SearchFixture : testing::Test {
         record->multipv = uint32_t(multipv);
         search_limits_set_depth(record, uint32_t(depth));
         shared->stop.store(0);
-        GTimer* timer = g_timer_new();
-        search_run(thread, record, position, timer);
-        g_timer_destroy(timer);
+        search_run(thread, record, position);
     }
 };

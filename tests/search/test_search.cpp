@@ -417,9 +417,7 @@ TEST_F(SearchTest, StoppedSearchKeepsTheResultsOfCompletedSearches) {
         search_limits_set_depth(record, SEARCH_DEFAULT_DEPTH);
         search_limits_set_nodes(record, nodes);
         shared->stop.store(0);
-        GTimer* timer = g_timer_new();
-        search_run(thread, record, position, timer);
-        g_timer_destroy(timer);
+        search_run(thread, record, position);
         EXPECT_EQ(shared->stop.load(), 1) << nodes;
         for (uint32_t i = 0; i < root.count; ++i)
             EXPECT_LT(std::abs(root.moves[i].score), SEARCH_MATE) << nodes << " " << text_of(root.moves[i].move);
