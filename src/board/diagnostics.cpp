@@ -15,11 +15,12 @@
 // 10-15 the destination.
 static void dump_move_text(Move m, char* out) {
     static constexpr char PROMOTION_LETTER[8] = {'n', 'n', 'b', 'b', 'r', 'r', 'q', 'q'};
-    const unsigned squares[2] = {m & 63u, unsigned(m) >> 10};
-    for (int i = 0; i < 2; ++i) {
-        out[2 * i] = char('a' + (squares[i] & 7));
-        out[2 * i + 1] = char('1' + (squares[i] >> 3));
-    }
+    const unsigned from = m & 63u;
+    const unsigned to = unsigned(m) >> 10;
+    out[0] = char('a' + (from & 7));
+    out[1] = char('1' + (from >> 3));
+    out[2] = char('a' + (to & 7));
+    out[3] = char('1' + (to >> 3));
     unsigned promotion = (m >> 6) & 15u;
     out[4] = promotion - 4 <= 7 ? PROMOTION_LETTER[promotion - 4] : '\0';
     out[5] = '\0';
