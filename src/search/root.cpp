@@ -265,13 +265,24 @@ static void search_helpers_join(const SearchThread* main) {
     search_helpers_start(shared);
 }
 
+// The test the main thread polls during its first iteration: none stops it.
+static int search_stop_test_none(SearchThread*) { return 0; }
+static const std::atomic<SearchStopTest> SEARCH_NO_STOP{search_stop_test_none};
+
 void search_iterate(SearchThread* thread, Position* position, RootMoveList* root) {
     const bool main = thread->index == 0;
     for (;;) {
-        // 1-2. Announce and search one iteration.
+        // 1-2. Announce and search one iteration. The main thread's first
+        //    iteration always completes (a few thousand nodes at most), so
+        //    that the move played is a searched one and a line names it,
+        //    however early stop, the clock or a node limit comes; the
+        //    limits it passed over stop the search at the first poll after it.
         uint32_t depth = thread->depth;
         if (main) output_printf("info depth %u\n", depth);
+        const bool first = main && depth == 1;
+        if (first) thread->stop_test = &SEARCH_NO_STOP;
         search_root(thread, position, root, int(depth));
+        if (first) thread->stop_test = &thread->search->stop_test;
         if (main) search_report_final(thread, root);
         // 3. Stopped.
         if (search_should_stop(thread)) return;

@@ -19,6 +19,7 @@ const std::string MATED = "fen 3R2k1/5ppp/8/8/8/8/8/6K1 b - - 0 1";
 const std::string MATED_BY_MOVE = "fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1 moves a1a8";
 // Black has no move and is not in check.
 const std::string STALEMATE = "fen k7/8/1QK5/8/8/8/8/8 b - - 0 1";
+const std::string MIDDLEGAME = "fen r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2PP1N2/PP3PPP/RNBQ1RK1 w - - 0 7";
 // White's king has exactly three moves.
 const std::string THREE_MOVES = "fen 7k/8/8/8/8/8/8/K7 w - - 0 1";
 
@@ -219,22 +220,50 @@ TEST(Go, ClockModeThinksForTheBudget) {
     quit_cleanly(engine);
 }
 
-TEST(Go, ZeroBudgetStillAnswersALegalMove) {
-    const char* gos[] = {"go",
-                         "go wtime 0 btime 0",
-                         "go wtime -5000 btime -3000 winc -100",
-                         "go searchmoves e2e4",
-                         "go movetime 0",
-                         "go movetime -20",
-                         "go nodes 0"};
+TEST(Go, ZeroBudgetStillAnswersASearchedMove) {
+    // However early the search is told to end (no time at all, a node limit
+    // passed at once, stop right behind go), its first iteration completes:
+    // the move played is a searched one, and a line names it.
+    struct Case {
+        std::string position;
+        std::string go;
+        const char* overhead;  // Move Overhead
+        bool stop;             // stop sent right behind go
+        int repeat;
+    };
+    const std::vector<Case> cases = {
+        {AFTER_E4_E5, "go", "0", false, 1},
+        {AFTER_E4_E5, "go wtime 0 btime 0", "0", false, 1},
+        {AFTER_E4_E5, "go wtime -5000 btime -3000 winc -100", "0", false, 1},
+        {AFTER_E4_E5, "go searchmoves e2e4", "0", false, 1},
+        {AFTER_E4_E5, "go movetime 0", "0", false, 1},
+        {AFTER_E4_E5, "go movetime -20", "0", false, 1},
+        {AFTER_E4_E5, "go nodes 0", "0", false, 1},
+        {AFTER_E4_E5, "go nodes 1", "0", false, 1},
+        {"startpos", "go depth 6", "0", true, 5},
+        // 40 ms left, 50 taken off: a first iteration cut short here played
+        // a knight for a pawn.
+        {MIDDLEGAME, "go wtime 40 btime 40", "50", false, 5},
+    };
     EngineProcess engine;
-    for (const char* go : gos) {
-        SCOPED_TRACE(go);
-        double seconds = 0;
-        std::vector<std::string> lines = run_search(engine, AFTER_E4_E5, go, &seconds);
-        SearchSummary s = check_search_output(lines, AFTER_E4_E5, 1);
-        EXPECT_NE(s.bestmove, "0000");
-        EXPECT_LT(seconds, 5.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.go);
+        engine.send(std::string("setoption name Move Overhead value ") + c.overhead);
+        for (int k = 0; k < c.repeat; ++k) {
+            engine.send("position " + c.position);
+            ASSERT_TRUE(engine.sync(nullptr)) << engine.transcript();
+            Clock::time_point start = Clock::now();
+            engine.send(c.go);
+            if (c.stop) engine.send("stop");
+            std::vector<std::string> lines;
+            ASSERT_TRUE(engine.read_until(is_bestmove, &lines)) << engine.transcript();
+            double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            SearchSummary s = check_search_output(lines, c.position, 1);
+            EXPECT_NE(s.bestmove, "0000");
+            EXPECT_GE(s.pv_lines, 1) << s.bestmove;
+            EXPECT_EQ(s.last_pv_move, s.bestmove);
+            EXPECT_LT(seconds, 5.0);
+        }
     }
     quit_cleanly(engine);
 }
