@@ -49,15 +49,20 @@ static gpointer uci_search_thread_main(gpointer data) {
     SearchThread* main = search_thread(uci_shared, 0);
     search_run(main, search, &main->position);
     const RootMoveList& root = main->root;
-    // At a playing level: the line to play, then a pause when the move came
-    // early (a stop ends it).
+    // At a playing level: the line to play and the pause before a move that
+    // came early.
     uint32_t line = 0;
+    uint32_t pause = 0;
     if (search->leveled && root.count > 0) {
         line = strength_choose(&root, &search->level, &uci_strength_state);
-        search_hold_pause(search, strength_pause(&search->level, &uci_strength_state));
+        pause = strength_pause(&search->level, &uci_strength_state);
     }
-    // Under go infinite the result waits for stop, however the deepening ended.
+    // Under go infinite the result waits for stop, under go ponder for
+    // ponderhit or stop, however the deepening ended. The pause comes after,
+    // so that after ponderhit it is capped by the deadline ponderhit armed
+    // (stop, the clock and quit end it).
     search_hold_wait_release(search);
+    search_hold_pause(search, pause);
     // 9. Hand the timer cancel to the main loop.
     g_idle_add(uci_on_search_end, data);
     // 10. The best move (the null move when there is no legal move), and

@@ -3,6 +3,7 @@
 // way for the same seed; analysis and a bare king opponent get the full search.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 #include "engine_process.h"
@@ -66,45 +67,160 @@ TEST(Levels, ALevelCapsItsNodesAndPlaysOneOfItsLines) {
     quit_cleanly(engine);
 }
 
-TEST(Levels, ATimedMoveWaitsTheWholePauseItsLevelDrew) {
-    // The level's numbers, replayed: each move draws its line, then its
-    // pause. The search stopping itself at the node cap must not cut the
-    // pause short; only stop, the clock and quit do. (A lower bound on the
-    // time: a slow machine can only add to it.)
+TEST(Levels, EveryRatingPlaysOneOfItsLinesUnderEveryLimit) {
+    // Each rating (the default among them) under each kind of limit, timed
+    // ones with whatever pause the level draws: a legal move, one of the
+    // lines it printed, within its node budget (and the few nodes counted
+    // as the search unwinds once past it).
+    const char* gos[] = {"go depth 4", "go nodes 2000", "go movetime 100", "go wtime 4000 btime 4000"};
     EngineProcess engine;
     engine.send("setoption name UCI_LimitStrength value true");
-    engine.send("setoption name UCI_Elo value 800");
-    StrengthLevel level = strength_level(800);
-    uint64_t state = strength_seed(800);
-    uint64_t expected = 0;
-    auto start = std::chrono::steady_clock::now();
-    for (int k = 0; k < 4; ++k) {
-        strength_next(&state);
-        expected += strength_pause(&level, &state);
-        EXPECT_EQ(count_bestmoves(run_go(engine, MIDDLEGAME, "go movetime 5000")), 1u);
+    for (int elo = STRENGTH_ELO_MIN; elo <= STRENGTH_ELO_MAX; elo += 100) {
+        // 1900 is the default: the last round sets nothing.
+        if (elo < STRENGTH_ELO_MAX) engine.send("setoption name UCI_Elo value " + std::to_string(elo));
+        const uint64_t budget = strength_level(elo).nodes;
+        for (const char* go : gos) {
+            SCOPED_TRACE(std::to_string(elo) + " " + go);
+            LevelSearch search = read_level_search(run_go(engine, MIDDLEGAME, go), MIDDLEGAME);
+            EXPECT_TRUE(search.roots.count(search.bestmove)) << search.bestmove;
+            EXPECT_LE(search.nodes, budget + 64);
+            EXPECT_GE(search.numbers.size(), 2u);
+        }
     }
-    auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    EXPECT_GT(expected, 0u);
-    EXPECT_GE(uint64_t(waited.count()), expected);
     quit_cleanly(engine);
 }
 
-TEST(Levels, StopAndQuitEndThePauseBeforeATimedMove) {
-    // The lowest level's node budget is spent at once; the move then waits
-    // up to its pause, which stop ends with the one bestmove.
+// The pauses level 800 draws for its first moves from its seed: each move
+// draws its line, then its pause.
+std::vector<uint32_t> level_pauses(int elo, int moves) {
+    StrengthLevel level = strength_level(elo);
+    uint64_t state = strength_seed(elo);
+    std::vector<uint32_t> pauses;
+    for (int k = 0; k < moves; ++k) {
+        strength_next(&state);
+        pauses.push_back(strength_pause(&level, &state));
+    }
+    return pauses;
+}
+
+TEST(Levels, ATimedMoveWaitsTheWholePauseItsLevelDrew) {
+    // The search stopping itself at the node cap must not cut the pause
+    // short; only stop, the clock and quit do. After ponderhit the move
+    // waits its pause too, timed from ponderhit. (Lower bounds on the time:
+    // a slow machine can only add to it.)
     EngineProcess engine;
     engine.send("setoption name UCI_LimitStrength value true");
     engine.send("setoption name UCI_Elo value 800");
-    for (int k = 0; k < 3; ++k) {
+    std::vector<uint32_t> pauses = level_pauses(800, 8);
+    double waited[2] = {0, 0};
+    uint64_t expected[2] = {0, 0};
+    for (int k = 0; k < 8; ++k) {
+        const bool ponder = k % 2 == 1;
         engine.send("position " + MIDDLEGAME);
-        engine.send("go wtime 60000 btime 60000");
-        std::vector<std::string> lines = engine.read_for(std::chrono::milliseconds(20 * k));
-        engine.send("stop");
+        std::vector<std::string> lines;
+        if (ponder) {
+            engine.send("go ponder wtime 60000 btime 60000");
+            lines = engine.read_for(200ms);
+            EXPECT_EQ(count_bestmoves(lines), 0u);
+        }
+        auto start = std::chrono::steady_clock::now();
+        engine.send(ponder ? "ponderhit" : "go movetime 5000");
+        ASSERT_TRUE(engine.read_until(is_bestmove, &lines)) << engine.transcript();
+        waited[ponder] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        expected[ponder] += pauses[size_t(k)];
+    }
+    for (int ponder : {0, 1}) {
+        SCOPED_TRACE(ponder ? "after ponderhit" : "after go");
+        EXPECT_GT(expected[ponder], 400u);
+        EXPECT_GE(waited[ponder], double(expected[ponder]));
+    }
+    quit_cleanly(engine);
+}
+
+// Sends the command and returns the milliseconds until the bestmove, 0 when
+// it had come before (it is then in lines).
+double answer_time(EngineProcess& engine, const std::string& command, std::vector<std::string>* lines) {
+    if (count_bestmoves(*lines) > 0) return 0;
+    auto start = std::chrono::steady_clock::now();
+    engine.send(command);
+    EXPECT_TRUE(engine.read_until(is_bestmove, lines)) << engine.transcript();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(Levels, StopQuitAndTheClockEndThePauseAtOnce) {
+    // The lowest level's node budget is spent at once; the move then waits
+    // up to its pause, which stop (100 ms into a 900 ms budget), the clock
+    // (go movetime 1) and quit end at once: each kind takes less than half
+    // the pauses it ended, which a pause waited out would pass.
+    std::vector<uint32_t> pauses = level_pauses(800, 8);
+    EngineProcess engine;
+    engine.send("setoption name UCI_LimitStrength value true");
+    engine.send("setoption name UCI_Elo value 800");
+    double waited[2] = {0, 0};
+    double drawn[2] = {0, 0};
+    for (int k = 0; k < 8; ++k) {
+        const bool by_stop = k % 2 == 0;
+        engine.send("position " + MIDDLEGAME);
+        std::vector<std::string> lines;
+        if (by_stop) {
+            engine.send("go wtime 60000 btime 60000");
+            lines = engine.read_for(100ms);
+            waited[0] += answer_time(engine, "stop", &lines);
+        } else {
+            waited[1] += answer_time(engine, "go movetime 1", &lines);
+        }
+        drawn[by_stop ? 0 : 1] += pauses[size_t(k)];
         ASSERT_TRUE(engine.sync(&lines)) << engine.transcript();
         EXPECT_EQ(count_bestmoves(lines), 1u) << engine.transcript();
     }
-    engine.send("position " + MIDDLEGAME);
-    engine.send("go wtime 60000 btime 60000");
+    EXPECT_LT(waited[0], drawn[0] / 2) << "stop";
+    EXPECT_LT(waited[1], drawn[1] / 2) << "the clock";
+    quit_cleanly(engine);
+    // quit, in two fresh engines during their first pause (581 ms).
+    double quit_waited = 0;
+    for (int k = 0; k < 2; ++k) {
+        EngineProcess quitting;
+        quitting.send("setoption name UCI_LimitStrength value true");
+        quitting.send("setoption name UCI_Elo value 800");
+        quitting.send("position " + MIDDLEGAME);
+        quitting.send("go wtime 60000 btime 60000");
+        quitting.read_for(100ms);
+        auto start = std::chrono::steady_clock::now();
+        quitting.send("quit");
+        EXPECT_EQ(quitting.wait_exit(), 0) << quitting.transcript();
+        quit_waited += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    EXPECT_LT(quit_waited, double(pauses[0])) << "quit";
+}
+
+TEST(Levels, ThePonderMoveIsTheReplyInTheLinePlayed) {
+    // Level 800 often plays another line than the best; the reply it then
+    // expects is that line's, as its last report of it shows.
+    EngineProcess engine;
+    engine.send("setoption name Ponder value true");
+    engine.send("setoption name UCI_LimitStrength value true");
+    engine.send("setoption name UCI_Elo value 800");
+    std::string moves;
+    int other_lines = 0;
+    for (int ply = 0; ply < 12; ++ply) {
+        std::string position = "startpos" + (moves.empty() ? "" : " moves" + moves);
+        std::vector<std::string> lines = run_go(engine, position, "go depth 40");
+        LevelSearch search = read_level_search(lines, position);
+        std::optional<SearchLine> best, played;
+        std::string ponder;
+        for (const std::string& text : lines) {
+            std::optional<SearchLine> line = parse_search_line(text);
+            if (!line) continue;
+            if (line->kind == SearchLineKind::PV && line->multipv == 1) best = line;
+            if (line->kind == SearchLineKind::PV && line->moves[0] == search.bestmove) played = line;
+            if (line->kind == SearchLineKind::BESTMOVE && line->moves.size() > 1) ponder = line->moves[1];
+        }
+        ASSERT_TRUE(best && played) << position;
+        if (played->moves[0] != best->moves[0]) ++other_lines;
+        EXPECT_EQ(ponder, played->moves.size() > 1 ? played->moves[1] : "") << position;
+        moves += " " + search.bestmove;
+    }
+    EXPECT_GT(other_lines, 0);
     quit_cleanly(engine);
 }
 
