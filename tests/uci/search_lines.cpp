@@ -358,3 +358,15 @@ void quit_cleanly(EngineProcess& engine) {
     EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
     EXPECT_EQ(engine.error_output(), "");
 }
+
+int checks_in_line(const std::string& position, const std::vector<std::string>& moves) {
+    Position* p = position_new();
+    int checks = 0;
+    if (set_position(p, position))
+        for (const std::string& m : moves) {
+            if (!make_move_text(p, m)) break;
+            checks += p->in_check ? 1 : 0;
+        }
+    position_free(p);
+    return checks;
+}

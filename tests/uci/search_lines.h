@@ -36,6 +36,10 @@ std::optional<SearchLine> parse_search_line(const std::string& line);
 // either followed by "moves ..."), or an empty string when all are legal.
 std::string first_illegal_move(const std::string& position, const std::vector<std::string>& moves);
 
+// How many moves of the line give check, played in turn from the position
+// (a position command's text); the count stops at the first illegal move.
+int checks_in_line(const std::string& position, const std::vector<std::string>& moves);
+
 // The legal moves of the position (a position command's text) in generation order.
 std::vector<std::string> legal_moves(const std::string& position);
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
+#include "bench_positions.h"
 #include "engine_process.h"
 #include "search_lines.h"
 
@@ -91,6 +93,72 @@ TEST(Analysis, OnlyEstablishedScoresAreShown) {
     SearchLine last = last_pv(lines);
     std::vector<std::string> mate = {"g1h1", "h7g8", "h1h2", "g8f8", "h2h8"};
     EXPECT_EQ(last.moves, mate);
+    quit_cleanly(engine);
+}
+
+TEST(Analysis, BoundsSayWhichSideOfTheScoreTheSearchFoundLater) {
+    // A search stopped by a node limit inside an aspiration re-search shows
+    // the bound it had. The same search run on (with a single thread and a
+    // cleared table it is the same search) later gives that move's exact
+    // score at that depth: above or at a lowerbound, below or at an
+    // upperbound.
+    const std::string positions[] = {
+        "fen r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2PP1N2/PP3PPP/RNBQ1RK1 w - - 0 7",
+        "fen 2rq1rk1/pp1bppbp/2np1np1/8/3NP3/1BN1BP2/PPPQ2PP/2KR3R w - - 0 11",
+    };
+    EngineProcess engine;
+    std::map<std::string, int> checked;
+    for (const std::string& position : positions) {
+        SCOPED_TRACE(position);
+        engine.send("setoption name Clear Hash");
+        std::vector<SearchLine> full;
+        for (const std::string& text : run_go(engine, position, "go depth 7")) {
+            std::optional<SearchLine> line = parse_search_line(text);
+            if (line && line->kind == SearchLineKind::PV) full.push_back(*line);
+        }
+        for (uint64_t nodes = 2000; nodes <= 60000; nodes += 2000) {
+            engine.send("setoption name Clear Hash");
+            for (const std::string& text : run_go(engine, position, "go nodes " + std::to_string(nodes))) {
+                std::optional<SearchLine> line = parse_search_line(text);
+                if (!line || line->kind != SearchLineKind::PV || line->bound.empty()) continue;
+                auto later = std::find_if(full.begin(), full.end(), [&](const SearchLine& l) {
+                    return l.nodes > line->nodes && l.depth == line->depth && l.moves[0] == line->moves[0] &&
+                           l.bound.empty();
+                });
+                if (later == full.end()) continue;
+                ++checked[line->bound];
+                if (line->bound == "lowerbound") {
+                    EXPECT_GE(later->score, line->score) << text;
+                } else {
+                    EXPECT_LE(later->score, line->score) << text;
+                }
+            }
+        }
+    }
+    EXPECT_GE(checked["lowerbound"], 3);
+    EXPECT_GE(checked["upperbound"], 3);
+    quit_cleanly(engine);
+}
+
+TEST(Analysis, LinesHoldOnlyTheMovesTheirSearchWentThrough) {
+    // A line is at most as long as its depth plus one move for each check
+    // in it (the check extension): a move left in the line from another
+    // subtree would make it longer. With a fresh table and at most four
+    // iterations no table entry of a deeper search lengthens a line here.
+    EngineProcess engine;
+    int lines_checked = 0;
+    for (const char* fen : BENCH_POSITIONS) {
+        const std::string position = std::string("fen ") + fen;
+        SCOPED_TRACE(position);
+        engine.send("setoption name Clear Hash");
+        for (const std::string& text : run_go(engine, position, "go depth 4")) {
+            std::optional<SearchLine> line = parse_search_line(text);
+            if (!line || line->kind != SearchLineKind::PV) continue;
+            ++lines_checked;
+            EXPECT_LE(int(line->moves.size()), line->depth + checks_in_line(position, line->moves)) << text;
+        }
+    }
+    EXPECT_GT(lines_checked, 100);
     quit_cleanly(engine);
 }
 
