@@ -1,21 +1,36 @@
-// Options through the binary: Clear Hash and the check and button kinds.
+// Options through the binary: Clear Hash and the check and button kinds, and
+// values past the ends of a range acting as those ends.
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include "engine_process.h"
 #include "search_lines.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+const std::string MIDDLEGAME = "fen r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2PP1N2/PP3PPP/RNBQ1RK1 w - - 0 7";
+
+// The lines without their time and nps fields, which differ from run to run.
+std::vector<std::string> without_times(const std::vector<std::string>& lines) {
+    static const std::regex timing(" (time|nps) [0-9]+");
+    std::vector<std::string> kept;
+    for (const std::string& line : lines) kept.push_back(std::regex_replace(line, timing, ""));
+    return kept;
+}
+
 TEST(Options, ClearHashMakesTheNextSearchTheFirstOneAgain) {
     EngineProcess engine;
-    std::vector<std::string> first = run_go(engine, "startpos", "go depth 8");
+    std::vector<std::string> first = without_times(run_go(engine, "startpos", "go depth 8"));
     // The table's moves from the first search change the second one.
-    std::vector<std::string> second = run_go(engine, "startpos", "go depth 8");
-    EXPECT_NE(last_time_nodes(second), last_time_nodes(first));
+    std::vector<std::string> second = without_times(run_go(engine, "startpos", "go depth 8"));
+    EXPECT_NE(second, first);
+    // After Clear Hash every line is the fresh process's: its nodes, its
+    // scores and its lines (which the line cache completes).
     engine.send("setoption name Clear Hash");
-    std::vector<std::string> third = run_go(engine, "startpos", "go depth 8");
-    EXPECT_EQ(last_time_nodes(third), last_time_nodes(first));
-    EXPECT_EQ(third.back(), first.back());
+    EXPECT_EQ(without_times(run_go(engine, "startpos", "go depth 8")), first);
     // During a search it stops the search first (one bestmove), then clears;
     // a value after the name is ignored.
     engine.send("go infinite");
@@ -23,8 +38,36 @@ TEST(Options, ClearHashMakesTheNextSearchTheFirstOneAgain) {
     engine.send("setoption name clear hash value 7");
     std::vector<std::string> stopped;
     EXPECT_TRUE(engine.read_until(is_bestmove, &stopped)) << engine.transcript();
-    std::vector<std::string> fourth = run_go(engine, "startpos", "go depth 8");
-    EXPECT_EQ(last_time_nodes(fourth), last_time_nodes(first));
+    EXPECT_EQ(without_times(run_go(engine, "startpos", "go depth 8")), first);
+    quit_cleanly(engine);
+}
+
+TEST(Options, ValuesPastTheRangeActAsItsEnds) {
+    EngineProcess engine;
+    // Move Overhead 6000 is 5000, which go movetime 6500 takes off: 1.5 s
+    // of thought (0.5 s if 6000 were taken, 6.5 s if none).
+    engine.send("setoption name Move Overhead value 6000");
+    engine.send("position " + MIDDLEGAME);
+    ASSERT_TRUE(engine.sync(nullptr)) << engine.transcript();
+    Clock::time_point start = Clock::now();
+    std::vector<std::string> lines = run_go(engine, MIDDLEGAME, "go movetime 6500");
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    check_search_output(lines, MIDDLEGAME, 1);
+    EXPECT_GE(seconds, 1.0);
+    EXPECT_LT(seconds, 4.5);
+    engine.send("setoption name Move Overhead value 0");
+    // A rating past either end plays as the level at that end: the same
+    // lines, from the same seed, with the same table.
+    engine.send("setoption name UCI_LimitStrength value true");
+    for (auto [given, end] : {std::pair{"9999", "1900"}, std::pair{"-5", "800"}}) {
+        SCOPED_TRACE(given);
+        engine.send(std::string("setoption name UCI_Elo value ") + given);
+        engine.send("setoption name Clear Hash");
+        std::vector<std::string> past = without_times(run_go(engine, MIDDLEGAME, "go depth 6"));
+        engine.send(std::string("setoption name UCI_Elo value ") + end);
+        engine.send("setoption name Clear Hash");
+        EXPECT_EQ(without_times(run_go(engine, MIDDLEGAME, "go depth 6")), past);
+    }
     quit_cleanly(engine);
 }
 
