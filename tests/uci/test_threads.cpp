@@ -5,6 +5,8 @@
 // sanitizer build runs these too.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "engine_process.h"
 #include "search_lines.h"
 
@@ -16,25 +18,81 @@ const std::string ENDGAME = "fen 8/5pk1/6p1/3r4/2P5/1P3RP1/5PK1/8 w - - 0 1";
 
 TEST(Threads, DeepSearchGivesOneLegalBestmoveAndCountsEveryThread) {
     EngineProcess single;
-    std::vector<std::string> alone = run_go(single, ENDGAME, "go depth 8");
+    std::vector<std::string> alone = run_go(single, ENDGAME, "go depth 12");
     check_search_output(alone, ENDGAME, 1);
     quit_cleanly(single);
-    EngineProcess engine;
-    engine.send("setoption name Threads value 4");
-    std::vector<std::string> lines = run_go(engine, ENDGAME, "go depth 10");
-    SearchSummary s = check_search_output(lines, ENDGAME, 1);
-    EXPECT_EQ(s.depth_lines, 10);
-    // The same search to depth 8 with 4 threads counts the helpers' nodes
-    // too, so its count differs from the lone thread's.
-    engine.send("setoption name Hash value 64");
-    lines = run_go(engine, ENDGAME, "go depth 8");
-    check_search_output(lines, ENDGAME, 1);
-    EXPECT_NE(last_time_nodes(lines), last_time_nodes(alone));
-    // MultiPV works with threads: the main thread reports the lines.
-    engine.send("setoption name MultiPV value 3");
-    lines = run_go(engine, MIDDLEGAME, "go depth 5");
-    check_search_output(lines, MIDDLEGAME, 3);
-    quit_cleanly(engine);
+    for (int threads : {2, 4}) {
+        SCOPED_TRACE(threads);
+        EngineProcess engine;
+        engine.send("setoption name Threads value " + std::to_string(threads));
+        std::vector<std::string> lines = run_go(engine, ENDGAME, "go depth 10");
+        SearchSummary s = check_search_output(lines, ENDGAME, 1);
+        EXPECT_EQ(s.depth_lines, 10);
+        // The same search with more threads, from an empty table, counts the
+        // helpers' nodes too, so its count differs from the lone thread's.
+        // On a loaded machine the helpers may get no core before a search
+        // ends, so the search is long enough for them to get one, and is
+        // tried up to three times: a count that leaves them out never differs.
+        bool differs = false;
+        for (int attempt = 0; attempt < 3 && !differs; ++attempt) {
+            engine.send("setoption name Hash value 64");
+            lines = run_go(engine, ENDGAME, "go depth 12");
+            check_search_output(lines, ENDGAME, 1);
+            differs = last_time_nodes(lines) != last_time_nodes(alone);
+        }
+        EXPECT_TRUE(differs) << last_time_nodes(alone);
+        // MultiPV works with threads: the main thread reports the lines.
+        engine.send("setoption name MultiPV value 3");
+        lines = run_go(engine, MIDDLEGAME, "go depth 5");
+        check_search_output(lines, MIDDLEGAME, 3);
+        quit_cleanly(engine);
+    }
+}
+
+// The nps field of an info line, or -1 when it has none.
+int64_t nps_of(const std::string& text) {
+    static const std::regex nps(" nps ([0-9]+)");
+    std::smatch match;
+    return std::regex_search(text, match, nps) ? std::stoll(match[1]) : -1;
+}
+
+TEST(Threads, EverySearchCountsFromZeroAndNpsCountsEveryThread) {
+    for (int threads : {2, 3}) {
+        SCOPED_TRACE(threads);
+        EngineProcess engine;
+        engine.send("setoption name Threads value " + std::to_string(threads));
+        engine.send("setoption name Hash value 1");
+        // A search that fills most of the small table with every thread.
+        std::vector<std::string> first = run_go(engine, MIDDLEGAME, "go depth 8");
+        std::vector<std::string> second = run_go(engine, "startpos", "go depth 3");
+        int shown = 0;
+        for (const std::vector<std::string>* lines : {&first, &second}) {
+            std::vector<SearchLine> parsed;
+            for (const std::string& text : *lines) {
+                std::optional<SearchLine> line = parse_search_line(text);
+                ASSERT_TRUE(line) << text;
+                if (line->kind != SearchLineKind::PV && line->kind != SearchLineKind::TIME) continue;
+                parsed.push_back(*line);
+                // nps is the nodes of all threads over the time shown (the
+                // two are read one after the other, hence the margin).
+                if (line->time < 100) continue;
+                double expected = double(line->nodes) * 1000.0 / double(line->time);
+                EXPECT_NEAR(double(nps_of(text)), expected, expected * 0.1) << text;
+                ++shown;
+            }
+            ASSERT_FALSE(parsed.empty());
+            // The first line of every search shows only that search's few
+            // nodes, in a table that counts as empty.
+            EXPECT_LT(parsed.front().nodes, 1000u) << threads;
+            EXPECT_EQ(parsed.front().hashfull, 0);
+        }
+        // The first search was long enough to show both, with most of the
+        // table in use at its end.
+        EXPECT_GT(last_time_nodes(first), 100000u);
+        EXPECT_GT(shown, 0);
+        EXPECT_GT(parse_search_line(first[first.size() - 2])->hashfull, 300);
+        quit_cleanly(engine);
+    }
 }
 
 TEST(Threads, NodeLimitCountsEveryThread) {
