@@ -125,6 +125,7 @@ TEST_F(PositionTest, FenDropsInconsistentRightsAndEnPassant) {
         {"4k3/8/8/8/8/8/8/4K2R w KQkq - 0 1", 1, 0},      // no a1 rook, no black rooks
         {"r3k3/8/8/8/8/8/8/R3K3 w KQkq - 0 1", 10, 0},    // no h1 or h8 rook
         {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", 12, 0},  // white king off e1
+        {"r4k1r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 3, 0},   // black king off e8
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 15, E3},
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq d3 0 1", 15, 0},    // no pawn in front
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1", 15, 0},    // wrong rank for the mover
@@ -132,6 +133,7 @@ TEST_F(PositionTest, FenDropsInconsistentRightsAndEnPassant) {
         {"4k3/4p3/8/4p3/8/8/8/4K3 w - e6 0 1", 0, 0},                              // e7 occupied: no pawn came from it
         {"4k3/8/8/8/4P3/8/4P3/4K3 b - e3 0 1", 0, 0},                              // e2 occupied
         {"4k3/8/8/4p3/8/8/8/4K3 w - e6 0 1", 0, E6},
+        {"4k3/8/4n3/4p3/8/8/8/4K3 w - e6 0 1", 0, 0},  // e6 occupied
     };
     for (const Case& c : cases) {
         ASSERT_EQ(position_set_fen(q, c.fen), nullptr) << c.fen;

@@ -24,6 +24,27 @@ TEST(Strength, LevelsGrowWithTheRatingAndClampAtTheEnds) {
     }
 }
 
+TEST(Strength, RatingsBetweenTheAnchorsTakeTheBudgetBetweenTheirs) {
+    // The node budget on the geometric line between the two anchors, the
+    // lines and the pause on the straight line, rounded half away from 0.
+    struct Case {
+        int elo;
+        uint64_t nodes;
+        uint32_t lines;
+        uint32_t pause;
+    } cases[] = {
+        {700, 790, 4, 600},   {800, 790, 4, 600},   {875, 898, 4, 575},   {1000, 1110, 4, 537}, {1150, 1430, 4, 500},
+        {1250, 1691, 4, 460}, {1400, 2289, 4, 407}, {1450, 2621, 3, 393}, {1600, 6000, 3, 340}, {1800, 48990, 2, 150},
+        {1850, 98985, 2, 75}, {1900, 200000, 2, 0}, {2500, 200000, 2, 0},
+    };
+    for (const Case& c : cases) {
+        StrengthLevel level = strength_level(c.elo);
+        EXPECT_EQ(level.nodes, c.nodes) << c.elo;
+        EXPECT_EQ(level.lines, c.lines) << c.elo;
+        EXPECT_EQ(level.pause, c.pause) << c.elo;
+    }
+}
+
 // A root list whose first lines have these scores (searched to depth 5).
 RootMoveList lines_with(std::initializer_list<int> scores) {
     RootMoveList root = {};
