@@ -1,25 +1,21 @@
 // Fuzz target: the UCI command dispatcher fed arbitrary lines, searches
-// capped at a few nodes, without a main loop (the default context is
-// iterated by hand between lines so timers and search ends still run).
-#include <glib.h>
-
+// capped at a few nodes, without a main loop (what the loop has ready is run
+// by hand between lines so timers and search ends still run).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "control.h"
 #include "fuzz_support.h"
+#include "platform.h"
 #include "search.h"
 #include "uci.h"
 
 // Largest number of lines carried out per input.
 static constexpr int FUZZ_MAX_LINES = 64;
 
-// Runs whatever the default main context has ready (timer expiry, search end).
-static void fuzz_run_pending() {
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-}
+// Runs whatever the main loop has ready (timer expiry, search end).
+static void fuzz_run_pending() { platform_loop_run_pending(); }
 
 // Ends any search, disarms its timer and runs what it left on the main context.
 static void fuzz_settle() {

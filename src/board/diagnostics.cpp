@@ -1,6 +1,4 @@
 // The debug board dump, the consistency checker and the bitboard prints.
-#include <glib/gprintf.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -115,12 +113,12 @@ void bitboard_print_grid(Bitboard b) {
         picture[row * 9 + 8] = '\n';
     }
     picture[71] = '\0';
-    g_printf("%s\n\n", picture);
+    printf("%s\n\n", picture);
 }
 
 void bitboard_print_bits(Bitboard b) {
     char bits[65];
     for (int i = 0; i < 64; ++i) bits[i] = (b >> (63 - i)) & 1 ? '1' : '0';
     bits[64] = '\0';
-    g_printf("%s\n\n", bits);
+    printf("%s\n\n", bits);
 }

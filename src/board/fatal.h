@@ -7,8 +7,5 @@
 using FatalHandler = void (*)(const char* message);
 extern FatalHandler fatal_handler;
 
-// Logs a printf-style message at GLib's error level and stops the process.
+// Hands a printf-style message to fatal_handler, which stops the process.
 [[noreturn]] void fatal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Installs the GLib log handler that routes error-level messages to fatal_handler.
-void fatal_install_log_handler();

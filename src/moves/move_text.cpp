@@ -1,5 +1,5 @@
 // Long algebraic text of squares and moves.
-#include <glib/gprintf.h>
+#include <cstdio>
 
 #include "move.h"
 
@@ -23,5 +23,5 @@ void move_to_text(Move m, char* out) {
 void move_print(Move m) {
     char text[6];
     move_to_text(m, text);
-    g_printf("%s", text);
+    printf("%s", text);
 }

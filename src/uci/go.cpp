@@ -4,12 +4,9 @@
 #include <string>
 
 #include "fatal.h"
+#include "platform.h"
 #include "search.h"
 #include "uci.h"
-
-// Source id of the armed timer, 0 when none; only the main thread arms and
-// removes it (the search thread hands its cancel to the main loop).
-static guint uci_timer_source = 0;
 
 // Reads an integer after `keyword` at p (spaces allowed between); false when
 // there is no number there.
@@ -41,32 +38,25 @@ SearchClock uci_go_clock(const char* text) {
 }
 
 void uci_timer_start(uint32_t milliseconds) {
-    if (uci_timer_source != 0) fatal_error("Timer is alredy in use!\n");
+    if (platform_timer_armed()) fatal_error("Timer is alredy in use!\n");
     // The search thread watches the same deadline, so bestmove does not wait
     // for the main loop to wake up; the timer stays as the main thread's stop.
-    search_limits_set_deadline(uci_search, g_get_monotonic_time() + int64_t(milliseconds) * 1000);
-    uci_timer_source = g_timeout_add(milliseconds, uci_on_timer, nullptr);
+    search_limits_set_deadline(uci_search, platform_time_us() + int64_t(milliseconds) * 1000);
+    platform_timer_start(milliseconds, uci_on_timer);
 }
 
-void uci_timer_cancel() {
-    if (uci_timer_source == 0) return;
-    if (!g_source_remove(uci_timer_source)) fatal_error("Can not remove timer source!\n");
-    uci_timer_source = 0;
-}
+// Only the main thread arms and cancels the timer (the search thread hands
+// its cancel to the main loop).
+void uci_timer_cancel() { platform_timer_cancel(); }
 
-gboolean uci_on_timer(gpointer) {
-    // Returning false destroys this source; forget its id first.
-    uci_timer_source = 0;
-    uci_search_stop();
-    return FALSE;
-}
+void uci_on_timer() { uci_search_stop(); }
 
 // Whether the word starts another part of a go command (it ends a searchmoves list).
 static bool uci_is_go_keyword(const std::string& word) {
     static const char* const KEYWORDS[] = {"searchmoves", "ponder", "wtime", "btime", "winc",     "binc",
                                            "movestogo",   "depth",  "nodes", "mate",  "movetime", "infinite"};
     for (const char* keyword : KEYWORDS)
-        if (!g_ascii_strcasecmp(word.c_str(), keyword)) return true;
+        if (!uci_strcasecmp(word.c_str(), keyword)) return true;
     return false;
 }
 
@@ -77,7 +67,7 @@ static Move uci_legal_move(Position* position, const std::string& word) {
     for (int k = 0; k < list.count; ++k) {
         char text[6];
         move_to_text(list.moves[k], text);
-        if (g_ascii_strcasecmp(word.c_str(), text) != 0) continue;
+        if (uci_strcasecmp(word.c_str(), text) != 0) continue;
         if (!move_make(position, list.moves[k])) return MOVE_NULL;
         move_unmake(position);
         return list.moves[k];
@@ -93,7 +83,7 @@ static std::string uci_go_take_searchmoves(const char* text, Position* position,
     std::string word;
     bool in_list = false;
     for (const char* p = uci_next_word(text, word); !word.empty(); p = uci_next_word(p, word)) {
-        if (!g_ascii_strcasecmp(word.c_str(), "searchmoves")) {
+        if (!uci_strcasecmp(word.c_str(), "searchmoves")) {
             in_list = true;
         } else if (in_list && !uci_is_go_keyword(word)) {
             Move m = uci_legal_move(position, word);
@@ -119,7 +109,7 @@ static std::string uci_go_take_ponder(const char* text, Search* search) {
     std::string rest;
     std::string word;
     for (const char* p = uci_next_word(text, word); !word.empty(); p = uci_next_word(p, word)) {
-        if (!g_ascii_strcasecmp(word.c_str(), "ponder")) {
+        if (!uci_strcasecmp(word.c_str(), "ponder")) {
             search->ponder.active = true;
             continue;
         }
@@ -155,14 +145,14 @@ void uci_cmd_go(const char* full_text) {
     const int64_t overhead = uci_option(UCI_OPTION_MOVE_OVERHEAD);
     std::string without_list;
     const char* text = full_text;
-    if (strcasestr(full_text, "searchmoves")) {
+    if (uci_strcasestr(full_text, "searchmoves")) {
         without_list = uci_go_take_searchmoves(full_text, uci_position, &search->move_filter);
         text = without_list.c_str();
     }
     // Under go ponder the search runs as go infinite until ponderhit, which
     // arms the time this go line sets.
     std::string without_ponder;
-    if (strcasestr(text, "ponder")) {
+    if (uci_strcasestr(text, "ponder")) {
         without_ponder = uci_go_take_ponder(text, search);
         text = without_ponder.c_str();
     }
@@ -174,23 +164,23 @@ void uci_cmd_go(const char* full_text) {
     int64_t value = 0;
     bool analysis = false;
     const char* first = word.c_str();
-    if (!g_ascii_strcasecmp(first, "depth")) {
+    if (!uci_strcasecmp(first, "depth")) {
         if (uci_read_number(p, &value) && value >= 0)
             search_limits_set_depth(search, uint32_t(value > 127 ? 127 : value));
-    } else if (!g_ascii_strcasecmp(first, "movetime")) {
+    } else if (!uci_strcasecmp(first, "movetime")) {
         if (uci_read_number(p, &value)) {
             int64_t given = value < 0 ? 0 : value > int64_t(UINT32_MAX) ? int64_t(UINT32_MAX) : value;
             uci_go_time(search, uint32_t(search_less_overhead(given, overhead)));
         }
-    } else if (!g_ascii_strcasecmp(first, "infinite")) {
+    } else if (!uci_strcasecmp(first, "infinite")) {
         // Runs until stop; a deepening that ends first (a mate, iteration 40)
         // keeps its bestmove until then.
         search_hold_set_released(search, false);
         search->ponder.infinite = true;
         analysis = true;
-    } else if (!g_ascii_strcasecmp(first, "mate")) {
+    } else if (!uci_strcasecmp(first, "mate")) {
         // Runs until stop or until iteration 40 is complete.
-    } else if (!g_ascii_strcasecmp(first, "nodes")) {
+    } else if (!uci_strcasecmp(first, "nodes")) {
         if (uci_read_number(p, &value) && value >= 0) search_limits_set_nodes(search, uint64_t(value));
     } else {
         SearchClock clock = uci_go_clock(text);

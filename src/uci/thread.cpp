@@ -1,27 +1,24 @@
 // The search thread: start, stop and join, and the thread body that ends
 // with the bestmove line.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "fatal.h"
 #include "output.h"
+#include "platform.h"
 #include "search.h"
 #include "uci.h"
 
 // Handle of the search thread, null when there is none to join (main thread only).
-static GThread* uci_search_thread = nullptr;
+static PlatformThread* uci_search_thread = nullptr;
 // Number of the latest search; the end-of-search message carries it.
-static guint uci_search_serial = 0;
+static uint32_t uci_search_serial = 0;
 
 // Main loop callback run after a search ended by itself: disarms its timer and
 // joins its thread, unless a newer search has replaced it meanwhile.
-static gboolean uci_on_search_end(gpointer data) {
-    if (GPOINTER_TO_UINT(data) == uci_search_serial && uci_search_thread) {
+static void uci_on_search_end(uint32_t serial) {
+    if (serial == uci_search_serial && uci_search_thread) {
         uci_timer_cancel();
-        g_thread_join(uci_search_thread);
+        platform_thread_join(uci_search_thread);
         uci_search_thread = nullptr;
     }
-    return FALSE;
 }
 
 // The second move of the line, if it is legal after the first in position
@@ -42,7 +39,7 @@ static Move uci_expected_reply(Position* position, const RootMove& line) {
 }
 
 // Body of the search thread: prepare, deepen, report bestmove.
-static gpointer uci_search_thread_main(gpointer data) {
+static void uci_search_thread_main(uint32_t serial) {
     // 1-8. Timer, then the whole search on the main thread's record, whose
     // position go has set.
     Search* search = uci_search;
@@ -64,7 +61,7 @@ static gpointer uci_search_thread_main(gpointer data) {
     search_hold_wait_release(search);
     search_hold_pause(search, pause);
     // 9. Hand the timer cancel to the main loop.
-    g_idle_add(uci_on_search_end, data);
+    platform_post(uci_on_search_end, serial);
     // 10. The best move (the null move when there is no legal move), and
     //     under Ponder the reply it expects.
     char text[6] = "0000";
@@ -78,7 +75,6 @@ static gpointer uci_search_thread_main(gpointer data) {
     } else {
         output_printf("bestmove %s\n", text);
     }
-    return nullptr;
 }
 
 bool uci_search_running() { return uci_search_thread != nullptr; }
@@ -86,7 +82,7 @@ bool uci_search_running() { return uci_search_thread != nullptr; }
 void uci_search_start(Position* position) {
     // 1-2. Join a thread that ended by itself.
     if (uci_search_thread) {
-        g_thread_join(uci_search_thread);
+        platform_thread_join(uci_search_thread);
         uci_search_thread = nullptr;
     }
     // A search would capture a king here and lose its invariants.
@@ -97,16 +93,15 @@ void uci_search_start(Position* position) {
     position_copy(&search_thread(uci_shared, 0)->position, position);
     uci_shared->stop.store(0, std::memory_order_relaxed);
     ++uci_search_serial;
-    GError* error = nullptr;
-    uci_search_thread = g_thread_try_new("search", uci_search_thread_main, GUINT_TO_POINTER(uci_search_serial), &error);
-    if (!uci_search_thread) fatal_error("Can not start the search thread: %s\n", error ? error->message : "unknown");
+    uci_search_thread = platform_thread_start(uci_search_thread_main, uci_search_serial);
+    if (!uci_search_thread) fatal_error("Can not start the search thread!\n");
 }
 
 void uci_search_stop() {
     uci_shared->stop.store(1, std::memory_order_relaxed);
     search_hold_tell_stop(uci_search);
     if (uci_search_thread) {
-        g_thread_join(uci_search_thread);
+        platform_thread_join(uci_search_thread);
         uci_search_thread = nullptr;
     }
 }
@@ -137,46 +132,13 @@ void uci_release_state() {
 
 void uci_quit() {
     uci_release_state();
-    if (uci_channel) {
-        g_io_channel_shutdown(uci_channel, TRUE, nullptr);
-        g_io_channel_unref(uci_channel);
-        uci_channel = nullptr;
-    }
-    if (uci_main_loop) {
-        g_main_loop_quit(uci_main_loop);
-        g_main_loop_unref(uci_main_loop);
-        uci_main_loop = nullptr;
-    }
-}
-
-// Opens /dev/null on any of the three standard descriptors that is closed, so
-// that no descriptor opened later (the main loop's wake-up descriptor) takes
-// its number and gets read as commands or written as replies.
-static void uci_open_standard_streams() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1) continue;
-        int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (opened >= 0 && opened != fd) {
-            dup2(opened, fd);
-            close(opened);
-        }
-    }
+    platform_loop_quit();
 }
 
 void uci_start() {
-    // A closed standard input then reads as the end of input.
-    uci_open_standard_streams();
     // 1-3. Tables, the position and the table.
     board_tables_init();
-    fatal_install_log_handler();
     uci_init_state();
-    // 4-6. The main loop and the command reader on standard input.
-    uci_main_loop = g_main_loop_new(nullptr, FALSE);
-    uci_channel = g_io_channel_unix_new(0);
-    if (!uci_channel) fatal_error("Cannot create new uci GIOChannel!\n");
-    g_io_channel_set_encoding(uci_channel, nullptr, nullptr);
-    if (!g_io_add_watch(uci_channel, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), uci_on_input, nullptr))
-        fatal_error("Cannot add watch on GIOChannel!\n");
-    // 7-8. GLib threads need no initialisation; run until quit or end of input.
-    g_main_loop_run(uci_main_loop);
+    // 4-8. The main loop reads standard input until quit or the end of input.
+    platform_loop_run(uci_on_line);
 }

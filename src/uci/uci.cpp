@@ -15,8 +15,6 @@ Position* uci_position = nullptr;
 HashTable* uci_hash_table = nullptr;
 SearchShared* uci_shared = nullptr;
 Search* uci_search = nullptr;
-GMainLoop* uci_main_loop = nullptr;
-GIOChannel* uci_channel = nullptr;
 
 const EngineOption engine_options[UCI_OPTION_COUNT] = {
     {"Hash", uci_option_hash, 64, 1, 4096, UCI_SPIN},
@@ -49,6 +47,23 @@ const char* uci_next_word(const char* text, std::string& word) {
     while (*text && !uci_is_space(*text)) ++text;
     word.assign(start, size_t(text - start));
     return text;
+}
+
+// The ASCII letter in lower case; any other byte as it is.
+static int uci_lower(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : (unsigned char)c; }
+
+int uci_strcasecmp(const char* a, const char* b) {
+    while (*a && uci_lower(*a) == uci_lower(*b)) ++a, ++b;
+    return uci_lower(*a) - uci_lower(*b);
+}
+
+const char* uci_strcasestr(const char* text, const char* word) {
+    for (; *text; ++text) {
+        size_t k = 0;
+        while (word[k] && uci_lower(text[k]) == uci_lower(word[k])) ++k;
+        if (!word[k]) return text;
+    }
+    return *word ? nullptr : text;
 }
 
 int32_t uci_hash_limit = 0;
@@ -95,11 +110,11 @@ void uci_print_identity() {
 void uci_cmd_position(const char* text) {
     std::string word;
     const char* rest = uci_next_word(text, word);
-    if (!g_ascii_strcasecmp(word.c_str(), "startpos")) {
+    if (!uci_strcasecmp(word.c_str(), "startpos")) {
         position_set_start(uci_position);
         rest = uci_next_word(rest, word);
-        if (!g_ascii_strcasecmp(word.c_str(), "moves")) move_play_list(uci_position, rest);
-    } else if (!g_ascii_strcasecmp(word.c_str(), "fen")) {
+        if (!uci_strcasecmp(word.c_str(), "moves")) move_play_list(uci_position, rest);
+    } else if (!uci_strcasecmp(word.c_str(), "fen")) {
         if (const char* error = position_set_fen(uci_position, rest)) {
             position_set_start(uci_position);
             fatal_error("%s", error);
@@ -118,14 +133,14 @@ static void uci_reply_unchanged(const EngineOption* option, const std::string& w
 void uci_cmd_setoption(const char* text) {
     std::string word;
     const char* rest = uci_next_word(text, word);
-    if (g_ascii_strcasecmp(word.c_str(), "name")) fatal_error("Wrong uci command!\n");
+    if (uci_strcasecmp(word.c_str(), "name")) fatal_error("Wrong uci command!\n");
     // The name is the words between "name" and "value", joined by single spaces.
     std::string name;
     bool has_value = false;
     for (;;) {
         rest = uci_next_word(rest, word);
         if (word.empty()) break;
-        if (!g_ascii_strcasecmp(word.c_str(), "value")) {
+        if (!uci_strcasecmp(word.c_str(), "value")) {
             has_value = true;
             break;
         }
@@ -133,7 +148,7 @@ void uci_cmd_setoption(const char* text) {
         name += word;
     }
     int id = 0;
-    while (id < UCI_OPTION_COUNT && g_ascii_strcasecmp(engine_options[id].name, name.c_str())) ++id;
+    while (id < UCI_OPTION_COUNT && uci_strcasecmp(engine_options[id].name, name.c_str())) ++id;
     if (id == UCI_OPTION_COUNT) return;
     const EngineOption* option = &engine_options[id];
     if (option->type == UCI_BUTTON) {
@@ -143,8 +158,8 @@ void uci_cmd_setoption(const char* text) {
     if (!has_value) return;
     uci_next_word(rest, word);
     if (option->type == UCI_CHECK) {
-        bool is_true = !g_ascii_strcasecmp(word.c_str(), "true");
-        if (is_true || !g_ascii_strcasecmp(word.c_str(), "false")) {
+        bool is_true = !uci_strcasecmp(word.c_str(), "true");
+        if (is_true || !uci_strcasecmp(word.c_str(), "false")) {
             uci_option_set(UciOptionId(id), is_true);
         } else {
             uci_reply_unchanged(option, word, "true or false");
@@ -177,33 +192,33 @@ bool uci_dispatch_line(const char* line) {
     const char* rest = uci_next_word(line, command);
     if (command.empty()) return true;  // an empty or blank line has no command
     const char* name = command.c_str();
-    if (!g_ascii_strcasecmp(name, "stop") || !g_ascii_strcasecmp(name, "ucinewgame")) {
+    if (!uci_strcasecmp(name, "stop") || !uci_strcasecmp(name, "ucinewgame")) {
         // ucinewgame also starts the level's random numbers again; it resets
         // nothing else. Every search starts from an empty history and a table
         // whose slots all count as free, but the table still holds the keys
         // and moves of earlier searches, which order the next search's moves.
         uci_search_halt();
-        if (g_ascii_strcasecmp(name, "stop")) uci_strength_state = strength_seed(uci_option(UCI_OPTION_ELO));
-    } else if (!g_ascii_strcasecmp(name, "go")) {
+        if (uci_strcasecmp(name, "stop")) uci_strength_state = strength_seed(uci_option(UCI_OPTION_ELO));
+    } else if (!uci_strcasecmp(name, "go")) {
         uci_search_halt();
         uci_cmd_go(rest);
-    } else if (!g_ascii_strcasecmp(name, "position")) {
+    } else if (!uci_strcasecmp(name, "position")) {
         uci_search_halt();
         uci_cmd_position(rest);
-    } else if (!g_ascii_strcasecmp(name, "uci")) {
+    } else if (!uci_strcasecmp(name, "uci")) {
         uci_print_identity();
-    } else if (!g_ascii_strcasecmp(name, "setoption")) {
+    } else if (!uci_strcasecmp(name, "setoption")) {
         uci_search_halt();
         uci_cmd_setoption(rest);
-    } else if (!g_ascii_strcasecmp(name, "ponderhit")) {
+    } else if (!uci_strcasecmp(name, "ponderhit")) {
         uci_cmd_ponderhit();
-    } else if (!g_ascii_strcasecmp(name, "isready")) {
+    } else if (!uci_strcasecmp(name, "isready")) {
         output_write("readyok\n", 8);
-    } else if (!g_ascii_strcasecmp(name, "debug")) {
+    } else if (!uci_strcasecmp(name, "debug")) {
         // The search works on its own copy, so this is the position it started from.
         std::string dump = position_dump(uci_position);
         output_write(dump.data(), dump.size());
-    } else if (!g_ascii_strcasecmp(name, "quit")) {
+    } else if (!uci_strcasecmp(name, "quit")) {
         uci_quit();
         return false;
     } else {
@@ -213,18 +228,11 @@ bool uci_dispatch_line(const char* line) {
     return true;
 }
 
-gboolean uci_on_input(GIOChannel* channel, GIOCondition, gpointer) {
-    gchar* line = nullptr;
-    gsize length = 0;
-    GIOStatus status = g_io_channel_read_line(channel, &line, &length, nullptr, nullptr);
-    if (status == G_IO_STATUS_AGAIN) return TRUE;
-    if (status != G_IO_STATUS_NORMAL || !line) {
-        // End of input (or a channel that can no longer be read) ends the engine as quit does.
-        g_free(line);
+bool uci_on_line(const char* line) {
+    // The end of input ends the engine as quit does.
+    if (!line) {
         uci_quit();
-        return FALSE;
+        return false;
     }
-    bool keep = uci_dispatch_line(line);
-    g_free(line);
-    return keep;
+    return uci_dispatch_line(line);
 }

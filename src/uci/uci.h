@@ -2,8 +2,6 @@
 // options, the go limits and time control, and the search thread.
 #pragma once
 
-#include <glib.h>
-
 #include <cstdint>
 #include <string>
 
@@ -67,8 +65,6 @@ extern HashTable* uci_hash_table;
 // search; the search itself reaches no global.
 extern SearchShared* uci_shared;
 extern Search* uci_search;
-extern GMainLoop* uci_main_loop;
-extern GIOChannel* uci_channel;
 // Test and fuzzing hook, 0 (no limit) in the engine: when set, the largest
 // table in MiB that the engine allocates (the default table included).
 extern int32_t uci_hash_limit;
@@ -82,6 +78,13 @@ bool uci_is_space(char c);
 // Reads the next word of text into word (empty at the end) and returns the
 // position right after it.
 const char* uci_next_word(const char* text, std::string& word);
+
+// Compares two texts with ASCII letters in either case taken as equal, as
+// strcmp does (0 when equal), whatever the locale.
+int uci_strcasecmp(const char* a, const char* b);
+
+// The first place in text where word occurs, letters in either case, or null.
+const char* uci_strcasestr(const char* text, const char* word);
 
 // The table size in MiB for a requested one, within uci_hash_limit.
 int32_t uci_hash_size(int32_t value);
@@ -98,8 +101,9 @@ void uci_release_state();
 // The quit command: stops any search, releases everything and ends the loop.
 void uci_quit();
 
-// Watch callback: reads one line from the channel and carries it out.
-gboolean uci_on_input(GIOChannel* channel, GIOCondition condition, gpointer data);
+// The main loop's input handler: carries out one line; null (the end of
+// input) quits. False once the engine has quit.
+bool uci_on_line(const char* line);
 
 // Carries out one command line; returns false after quit.
 bool uci_dispatch_line(const char* line);
@@ -138,7 +142,7 @@ void uci_timer_start(uint32_t milliseconds);
 void uci_timer_cancel();
 
 // Timer expiry: stops the search.
-gboolean uci_on_timer(gpointer data);
+void uci_on_timer();
 
 // Option change handlers.
 void uci_option_hash();

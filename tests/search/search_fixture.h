@@ -1,7 +1,6 @@
 // Shared helpers of the search tests: run a search on a FEN and capture its output.
 #pragma once
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,9 +1,9 @@
 // The clock values of a go line, the time budget of clock mode and the stop
 // tests, called directly.
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "control.h"
+#include "platform.h"
 #include "position.h"
 #include "search.h"
 #include "uci.h"
@@ -191,11 +191,11 @@ TEST_F(StopTests, LimitsAndTheFlag) {
     shared->stop.store(0);
     search_limits_reset(search, shared);
     search_limits_set_depth(search, SEARCH_DEFAULT_DEPTH);
-    search_limits_set_deadline(search, g_get_monotonic_time() + int64_t(3600) * G_USEC_PER_SEC);
+    search_limits_set_deadline(search, platform_time_us() + int64_t(3600) * 1000000);
     t->depth = 1;
     t->nodes.store(512);
     EXPECT_EQ(ask(), 0);
-    search_limits_set_deadline(search, g_get_monotonic_time() - 1);
+    search_limits_set_deadline(search, platform_time_us() - 1);
     t->nodes.store(513);
     EXPECT_EQ(ask(), 0);
     t->nodes.store(768);
@@ -203,7 +203,7 @@ TEST_F(StopTests, LimitsAndTheFlag) {
     EXPECT_EQ(shared->stop.load(), 1);
     shared->stop.store(0);
     search_limits_set_depth(search, 1);
-    search_limits_set_deadline(search, g_get_monotonic_time() + int64_t(3600) * G_USEC_PER_SEC);
+    search_limits_set_deadline(search, platform_time_us() + int64_t(3600) * 1000000);
     t->depth = 2;
     EXPECT_EQ(ask(), 1);
     shared->stop.store(0);
