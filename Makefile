@@ -5,12 +5,21 @@ CMAKE_FLAGS ?=
 ifeq ($(PORTABLE),1)
 CMAKE_FLAGS += -DVANTROC_PORTABLE=ON
 endif
+# PLATFORM=std builds on the C++ standard library's backend instead of GLib's
+# (the one the Windows build has), in folders ending in -std.
+PLATFORM ?= glib
+ifeq ($(PLATFORM),std)
+CMAKE_FLAGS += -DVANTROC_PLATFORM=std
+else ifneq ($(PLATFORM),glib)
+$(error PLATFORM must be glib or std)
+endif
 
 # CMake's cache keeps the settings a folder was first configured with, so each
 # variant builds in a folder of its own: build for the plain build,
 # build-portable for PORTABLE=1, build-NAME for a compiler named with CXX
 # (CXX=g++ gives build-g++), build-portable-NAME for both. SANITIZE and PGO
-# builds have their own folders (below); BUILD=DIR names any folder.
+# builds have their own folders (below), and PLATFORM=std adds -std to any of
+# them; BUILD=DIR names any folder.
 VARIANT :=
 ifeq ($(PORTABLE),1)
 VARIANT := $(VARIANT)-portable
@@ -53,6 +62,11 @@ else ifeq ($(SANITIZE),thread)
 BUILD := build-tsan
 CMAKE_FLAGS += -DVANTROC_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
+ifeq ($(PLATFORM),std)
+ifneq ($(origin BUILD),command line)
+BUILD := $(BUILD)-std
+endif
+endif
 
 .PHONY: all deps deps-engine build engine run test bench-check openbench-check check-long stress fuzz bench mutate install deb deb-test format format-check tidy clean
 
@@ -72,6 +86,8 @@ endif
 # position-dependent, as the native Release build's (about 4% of the bench).
 # A C compiler's name maps to its C++ one (CC=clang gives clang++, CC=gcc
 # g++); CXX, when given, wins. The objects go to build-exe-COMPILER.
+# PLATFORM=std builds on the standard library's backend, without GLib (and
+# pkg-config), into build-exe-COMPILER-std.
 ifneq ($(strip $(EXE)),)
 cxx_of_cc = $(if $(findstring ++,$1),$1,$(patsubst cc,c++,$(subst clang,clang++,$(subst gcc,g++,$1))))
 ifneq ($(origin CXX),default)
@@ -81,8 +97,9 @@ EXE_CXX := $(if $(findstring /,$(CC)),$(dir $(CC)))$(call cxx_of_cc,$(notdir $(C
 else
 EXE_CXX := $(CXX)
 endif
-EXE_OBJ := build-exe-$(notdir $(firstword $(EXE_CXX)))
+EXE_OBJ := build-exe-$(notdir $(firstword $(EXE_CXX)))$(if $(filter std,$(PLATFORM)),-std)
 
+ifeq ($(PLATFORM),glib)
 ifneq ($(shell pkg-config --exists glib-2.0 2>/dev/null && echo yes),yes)
 $(error Vantroc needs pkg-config and GLib's development files: install pkg-config and libglib2.0-dev (Debian, Ubuntu) or pkgconf-pkg-config and glib2-devel (Fedora))
 endif
@@ -90,6 +107,7 @@ endif
 # raises no warning.
 EXE_GLIB_CFLAGS := $(patsubst -I%,-isystem %,$(shell pkg-config --cflags glib-2.0))
 EXE_GLIB_LIBS := $(shell pkg-config --libs glib-2.0)
+endif
 
 # Link-time optimisation as CMake enables it (ThinLTO with clang), when a
 # trial link with it succeeds.
@@ -97,7 +115,8 @@ EXE_LTO := $(if $(findstring clang,$(shell $(EXE_CXX) --version 2>/dev/null)),-f
 EXE_LTO := $(shell f=$$(mktemp) && printf 'int main() { return 0; }\n' | \
 	$(EXE_CXX) -x c++ $(EXE_LTO) -o "$$f" - >/dev/null 2>&1 && echo '$(EXE_LTO)'; rm -f "$$f")
 
-EXE_SOURCES := $(wildcard $(foreach module,board moves search eval uci,src/$(module)/*.cpp)) src/main/main.cpp
+EXE_SOURCES := $(filter-out $(filter-out src/board/platform_$(PLATFORM).cpp,$(wildcard src/board/platform_*.cpp)),\
+	$(wildcard $(foreach module,board moves search eval uci,src/$(module)/*.cpp))) src/main/main.cpp
 EXE_OBJECTS := $(patsubst src/%.cpp,$(EXE_OBJ)/%.o,$(EXE_SOURCES))
 EXE_INCLUDES := $(foreach module,board moves search eval uci,-Isrc/$(module)) $(EXE_GLIB_CFLAGS)
 EXE_CXXFLAGS := -std=c++20 -O3 -DNDEBUG -march=x86-64-v2 -fno-pie -pthread -Wall -Wextra -Wshadow $(EXE_LTO)
@@ -119,6 +138,8 @@ deps:
 deps-engine:
 	@$(DEPS_ENV) VANTROC_ENGINE_ONLY=1 bash scripts/install-deps
 
+# TARGETS names the only targets to build (CI builds the standard library's
+# backend for its protocol and stress tests alone: TARGETS=test_uci).
 # PGO=1 builds into build-pgo with profile-guided optimisation (two passes
 # and a training run of the bench; see scripts/build-pgo).
 ifeq ($(PGO),1)
@@ -129,7 +150,7 @@ engine: build
 else
 build: deps
 	cmake -S . -B $(BUILD) -DVANTROC_TESTS=ON $(CMAKE_FLAGS) $(COMPILER_FLAG)
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))
 
 # The engine alone (make run), in the same folder: a folder configured here
 # first leaves the tests out (so their packages need not be there), one
@@ -218,7 +239,6 @@ deb:
 
 deb-test: deb
 	bash scripts/test-deb $(DEB_BUILD)/vantroc_*_amd64.deb
-
 
 # The house style: make format rewrites the C++ sources by .clang-format,
 # make format-check fails when one of them differs (CI runs it).
