@@ -68,7 +68,7 @@ BUILD := $(BUILD)-std
 endif
 endif
 
-.PHONY: all deps deps-engine build engine run test bench-check openbench-check check-long stress fuzz bench mutate install deb deb-test format format-check tidy clean
+.PHONY: all deps deps-engine build engine run test bench-check openbench-check check-long stress fuzz bench mutate install deb deb-test windows windows-check release format format-check tidy clean
 
 ifeq ($(strip $(EXE)),)
 all: build
@@ -239,6 +239,34 @@ deb:
 
 deb-test: deb
 	bash scripts/test-deb $(DEB_BUILD)/vantroc_*_amd64.deb
+
+# make windows cross-builds build-windows/vantroc.exe for 64-bit Windows with
+# MinGW-w64's GCC (POSIX threads), on the standard library's backend, for
+# x86-64-v2 as the Debian package, linked statically: no DLL beside it.
+WINDOWS_BUILD = build-windows
+windows:
+	@VANTROC_WITH_WINDOWS=1 VANTROC_ENGINE_ONLY=1 bash scripts/install-deps
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=packaging/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+		-DVANTROC_PORTABLE=ON -DVANTROC_TESTS=OFF
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target vantroc
+
+# The executable under Wine (CI runs it): the handshake, the bench, the
+# protocol table of tests/uci/test_platform.cpp and a 10-game match against
+# the Linux build (scripts/windows-check, a few minutes).
+windows-check: windows build
+	@VANTROC_WITH_WINE=1 VANTROC_WITH_NODE=1 bash scripts/install-deps
+	bash scripts/windows-check $(WINDOWS_BUILD) $(BUILD)
+
+# The Debian package and the Windows executable in build-release, with their
+# SHA-256 sums in SHA256SUMS.
+RELEASE_DIR = build-release
+release: deb windows
+	rm -rf $(RELEASE_DIR)
+	mkdir -p $(RELEASE_DIR)
+	cp $(DEB_BUILD)/vantroc_*_amd64.deb $(RELEASE_DIR)/
+	version=$$(sed -n 's/^project(vantroc VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt) && \
+		cp $(WINDOWS_BUILD)/vantroc.exe $(RELEASE_DIR)/vantroc_$${version}_windows_x86-64.exe
+	cd $(RELEASE_DIR) && sha256sum vantroc_* > SHA256SUMS && cat SHA256SUMS
 
 # The house style: make format rewrites the C++ sources by .clang-format,
 # make format-check fails when one of them differs (CI runs it).

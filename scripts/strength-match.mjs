@@ -9,6 +9,8 @@
 //        [--max-plies N] [--opponent-option NAME=VALUE ...] [--pgn FILE]
 //        [--engine-option NAME=VALUE ...] [--ponder engine|opponent|both]
 //
+// ENGINE and OPPONENT are programs, or commands whose words are separated by
+// spaces (--engine "wine build-windows/vantroc.exe").
 // An opening line is "moves | fen" (the FEN optional, checked), or "fen FEN"
 // to start from that position. DIR holds node_modules/chess.js. For every
 // game it prints one record on standard output:
@@ -31,7 +33,7 @@
 //   ponder LEVEL PONDERS HITS PREMATURE
 import { spawn } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { appendFileSync, readFileSync, writeFileSync } from 'node:fs';
+import { appendFileSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 
 // Milliseconds an engine has to answer uci and isready.
@@ -135,7 +137,8 @@ class Engine {
 
   // Starts the process and waits for uciok and readyok.
   async start() {
-    const child = spawn(this.path, [], { stdio: ['pipe', 'pipe', 'pipe'] });
+    const [program, ...args] = existsSync(this.path) ? [this.path] : this.path.split(/\s+/);
+    const child = spawn(program, args, { stdio: ['pipe', 'pipe', 'pipe'] });
     this.process = child;
     this.spawnError = null;
     this.stderr = '';

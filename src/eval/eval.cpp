@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "fatal.h"
 
@@ -117,14 +118,14 @@ static inline __attribute__((always_inline)) int32_t eval_run(EvalCache* cache, 
 }
 
 EvalCache* eval_cache_new() {
-    void* memory = aligned_alloc(64, sizeof(EvalCache));
+    void* memory = operator new(sizeof(EvalCache), std::align_val_t(64), std::nothrow);
     if (!memory) fatal_error("Can not allocate the evaluation cache!\n");
     EvalCache* cache = static_cast<EvalCache*>(memory);
     eval_cache_clear(cache);
     return cache;
 }
 
-void eval_cache_free(EvalCache* cache) { free(cache); }
+void eval_cache_free(EvalCache* cache) { operator delete(cache, std::align_val_t(64)); }
 
 void eval_cache_clear(EvalCache* cache) { memset(static_cast<void*>(cache), 0, sizeof(EvalCache)); }
 

@@ -3,8 +3,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+#endif
 
 #include "fatal.h"
 
@@ -12,13 +15,18 @@
 // huge pages (fewer TLB misses on the random probes).
 static constexpr size_t HASH_ALIGNMENT = size_t(2) << 20;
 
+// Releases a slot array of hash_allocate.
+static void hash_release(HashSlot* entries) {
+    if (entries) operator delete(entries, std::align_val_t(HASH_ALIGNMENT));
+}
+
 // Allocates a zero-filled slot array of size_mib MiB into the table. Every page
 // is written here, so that the search never waits on the kernel to map one
 // (a 4 GiB table would otherwise fault in pages for the whole first search).
 static void hash_allocate(HashTable* table, int size_mib) {
     uint64_t slots = uint64_t(size_mib) * 65536;
     size_t bytes = size_t(slots) * sizeof(HashSlot);
-    void* memory = bytes % HASH_ALIGNMENT == 0 ? aligned_alloc(HASH_ALIGNMENT, bytes) : malloc(bytes);
+    void* memory = operator new(bytes, std::align_val_t(HASH_ALIGNMENT), std::nothrow);
     if (!memory) fatal_error("Can not allocate %d MiB for the hash table!\n", size_mib);
 #ifdef MADV_HUGEPAGE
     if (bytes % HASH_ALIGNMENT == 0) madvise(memory, bytes, MADV_HUGEPAGE);
@@ -44,13 +52,13 @@ void hash_resize(HashTable* table, int size_mib) {
         table->generation = 0;
         return;
     }
-    free(table->entries);
+    hash_release(table->entries);
     table->entries = nullptr;
     hash_allocate(table, size_mib);
 }
 
 void hash_free(HashTable* table) {
-    free(table->entries);
+    hash_release(table->entries);
     delete table;
 }
 

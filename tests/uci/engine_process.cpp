@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -39,9 +40,27 @@ void close_fd(int* fd) {
     *fd = -1;
 }
 
+// The engine command the tests drive: VANTROC_TEST_ENGINE's words when it is
+// set (such as "wine build-windows/vantroc.exe"), else the engine just built.
+std::vector<std::string> engine_command() {
+    const char* text = getenv("VANTROC_TEST_ENGINE");
+    if (!text || !*text) return {VANTROC_BINARY};
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* p = text;; ++p) {
+        if (*p && *p != ' ') {
+            word += *p;
+            continue;
+        }
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+        if (!*p) return words;
+    }
+}
+
 }  // namespace
 
-EngineProcess::EngineProcess(EngineInput input) : EngineProcess(std::vector<std::string>{VANTROC_BINARY}, input) {}
+EngineProcess::EngineProcess(EngineInput input) : EngineProcess(engine_command(), input) {}
 
 EngineProcess::EngineProcess(const std::vector<std::string>& command, EngineInput input) {
     // A write to an engine that has already ended must fail, not kill the tests.
@@ -59,7 +78,7 @@ EngineProcess::EngineProcess(const std::vector<std::string>& command, EngineInpu
     std::vector<char*> argv;
     for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
-    int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
@@ -134,7 +153,8 @@ std::optional<std::string> EngineProcess::read_line(std::chrono::milliseconds ti
     for (;;) {
         size_t end = output_buffer_.find('\n');
         if (end != std::string::npos) {
-            std::string line = output_buffer_.substr(0, end);
+            // The Windows build ends its lines in CR LF.
+            std::string line = output_buffer_.substr(0, end > 0 && output_buffer_[end - 1] == '\r' ? end - 1 : end);
             output_buffer_.erase(0, end + 1);
             history_.push_back(line);
             return line;
