@@ -35,13 +35,17 @@ struct SearchProgress {
 
 // Formats the principal-variation line of one root entry into out; multipv 0
 // leaves the multipv field out. A score outside its search window carries
-// lowerbound or upperbound.
+// lowerbound or upperbound; a mate score whose line ends in the mate is
+// given in moves to it (score mate N, negative when the side to move is
+// mated), any other score in centipawns.
 static char* search_format_pv_line(char* out, const RootMove* entry, int multipv, const SearchProgress* now) {
     if (multipv > 0) out += sprintf(out, "info multipv %d ", multipv);
     else out += sprintf(out, "info ");
     const char* bound = entry->bound == HASH_LOWER ? " lowerbound" : entry->bound == HASH_UPPER ? " upperbound" : "";
-    out += sprintf(out, "depth %d seldepth %u score cp %d%s time %llu nodes %llu nps %llu hashfull %u pv ",
-                   entry->depth, entry->seldepth, entry->score, bound, now->time, now->nodes, now->nps, now->hashfull);
+    const bool mate = entry->mate != 0 && (entry->score == SEARCH_MATE || entry->score == -SEARCH_MATE);
+    out += sprintf(out, "depth %d seldepth %u score %s %d%s time %llu nodes %llu nps %llu hashfull %u pv ",
+                   entry->depth, entry->seldepth, mate ? "mate" : "cp", mate ? entry->mate : entry->score, bound,
+                   now->time, now->nodes, now->nps, now->hashfull);
     move_to_text(entry->move, out);
     while (*out) ++out;
     *out++ = ' ';

@@ -15,7 +15,7 @@ void search_root_moves(SearchThread* thread, Position* position, RootMoveList* r
     for (int i = 0; i < list.count; ++i)
         if (move_make(position, list.moves[i])) {
             move_unmake(position);
-            root->moves[root->count++] = RootMove{list.moves[i], 0, 0, 0, HASH_EXACT, false, {MOVE_NULL}};
+            root->moves[root->count++] = RootMove{list.moves[i], 0, 0, 0, HASH_EXACT, false, {MOVE_NULL}, 0};
         }
     // 2. Quiet moves by history score, highest first, stable among equals.
     movegen_quiet(position, &list, thread->history);
@@ -33,7 +33,7 @@ void search_root_moves(SearchThread* thread, Position* position, RootMoveList* r
     for (int i = 0; i < list.count; ++i)
         if (move_make(position, list.moves[i])) {
             move_unmake(position);
-            root->moves[root->count++] = RootMove{list.moves[i], 0, 0, 0, HASH_EXACT, false, {MOVE_NULL}};
+            root->moves[root->count++] = RootMove{list.moves[i], 0, 0, 0, HASH_EXACT, false, {MOVE_NULL}, 0};
         }
     // 4. Under go searchmoves, only the moves named; all when none of them is here.
     const SearchMoveFilter& filter = thread->search->move_filter;
@@ -70,47 +70,6 @@ static uint8_t search_bound(int v, int alpha, int beta) {
     if (v <= alpha && v > -SEARCH_MATE) return HASH_UPPER;
     if (v >= beta && v < SEARCH_MATE) return HASH_LOWER;
     return HASH_EXACT;
-}
-
-// Makes m on the position and appends it to the line when it is legal there.
-static bool search_line_push(Position* position, Move* line, int* made, Move m) {
-    if (m == MOVE_NULL || !move_is_pseudo_legal(position, m) || !move_make(position, m)) return false;
-    line[(*made)++] = m;
-    return true;
-}
-
-int search_extend_line(SearchThread* thread, Position* position, Move* line, int made, int wanted) {
-    while (made < wanted) {
-        // A position already in the line would start a cycle.
-        if (made > 0 && position_repetition_count(position) > 0) break;
-        // The line cache's line from here, else the table's move.
-        const SearchPvCacheEntry* slot = &thread->pv_cache.entries[position->key % SEARCH_PV_CACHE_SIZE];
-        int before = made;
-        if (slot->key == position->key)
-            for (int i = 0; i < slot->length && made < wanted; ++i)
-                if (!search_line_push(position, line, &made, slot->moves[i])) break;
-        if (made > before) continue;
-        if (!search_line_push(position, line, &made, hash_stored_move(thread->shared->table, position->key))) break;
-    }
-    line[made] = MOVE_NULL;
-    return made;
-}
-
-// Fills the entry's line after its root move, which is made on the position:
-// for an exact score the line the search collected, each move checked; for a
-// bound, none. A line shorter than the iteration depth (a table cut-off
-// ended it early) goes on with the line cache and the table. Only the main
-// thread's lines are shown, so helpers collect none.
-static void search_collect_pv(SearchThread* thread, Position* position, RootMove* entry, int depth) {
-    if (!thread->keeps_lines) return;
-    int made = 0;
-    if (entry->bound == HASH_EXACT)
-        for (int i = 0; i < thread->pv.length[0]; ++i)
-            if (!search_line_push(position, entry->pv, &made, thread->pv.moves[0][i])) break;
-    int wanted = depth - 1 > SEARCH_MAX_PV ? SEARCH_MAX_PV : depth - 1;
-    if (wanted < made) wanted = made;
-    made = search_extend_line(thread, position, entry->pv, made, wanted);
-    for (int i = 0; i < made; ++i) move_unmake(position);
 }
 
 // Moves the entry at k up to index i, shifting i..k-1 down by one.

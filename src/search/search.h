@@ -45,6 +45,21 @@ struct SearchPvCache {
     SearchPvCacheEntry entries[SEARCH_PV_CACHE_SIZE];
 };
 
+// The lines shown: by position key, the move a line the report showed went
+// on with from there and how many moves it had left, so that a line a later
+// search cuts short (its table holds other entries by then) can go on as it
+// was shown. A position keeps the longest line shown through it. Like the
+// line cache, it only feeds the report.
+inline constexpr uint32_t SEARCH_SHOWN_SIZE = 16384;
+struct SearchShownEntry {
+    uint64_t key;
+    Move move;
+    uint8_t length;
+};
+struct SearchShownLines {
+    SearchShownEntry entries[SEARCH_SHOWN_SIZE];
+};
+
 // One root move and the result of its last search. A depth of 0 means it has
 // not been searched yet; bound tells whether score is exact or only a bound
 // (HASH_EXACT, HASH_LOWER, HASH_UPPER: the values of the table's bounds).
@@ -56,6 +71,7 @@ struct RootMove {
     uint8_t bound;
     bool reported;               // whether a line has shown this result
     Move pv[SEARCH_MAX_PV + 1];  // the line after move, MOVE_NULL-terminated
+    int32_t mate;                // a mate score's line ends in mate in this many moves (< 0: mated); else 0
 };
 
 struct RootMoveList {
@@ -86,6 +102,7 @@ struct alignas(64) SearchThread {
     uint32_t history[64][64];                      // quiet-move history, zeroed at every search
     SearchPv pv;
     SearchPvCache pv_cache;
+    SearchShownLines shown;  // the lines shown, by the positions along them (the main thread's)
     RootMoveList root;
     EvalCache* eval_cache;
     Position position;  // the thread's copy of the root position
@@ -125,8 +142,8 @@ uint64_t search_nodes_total(const SearchShared* shared);
 // its generation less those the threads have taken since.
 uint32_t search_hash_full_permille(const SearchShared* shared);
 
-// Empties the history, the line cache and the evaluation caches of every
-// thread (the next search then starts as in a fresh process).
+// Empties the history, the line cache, the lines shown and the evaluation
+// caches of every thread (the next search then starts as in a fresh process).
 void search_threads_clear(SearchShared* shared);
 
 // Wakes every helper to search the root its record holds; they run until the
@@ -169,11 +186,28 @@ int search_next_move(Position* position, MoveList* list);
 int search_next_move_prefetch(Position* position, MoveList* list, const HashTable* table);
 
 // Goes on with the line (`made` moves of it already made on the position)
-// from the position reached: the line cache's line from there, else the
-// table's move, while it is shorter than `wanted`. Every move is checked for
-// legality, the line stops before it would repeat a position, and it ends
-// with MOVE_NULL. The added moves stay made; returns the line's length.
+// from the position reached, while it is shorter than `wanted`: at each
+// position the line cache's line from there, else the table's move, else
+// the line shown before from there, else the move to the position the table
+// rates best for the side to move. Every move is checked for legality, the
+// line stops before it would repeat a position, and it ends with MOVE_NULL.
+// The added moves stay made; returns the line's length.
 int search_extend_line(SearchThread* thread, Position* position, Move* line, int made, int wanted);
+
+// Fills the entry's line after its root move, which is made on the position
+// (left as it was): the line the search collected for an exact score, none
+// for a bound, then completed (search_extend_line) to at least the depth in
+// moves, a reply, and the length of the line shown before from there. A mate
+// score's line goes on to the mate, finished by a small mate search when
+// the table falls short, and sets the entry's mate; a line that cannot reach
+// it keeps the usual length. Only the main thread collects lines. It reads
+// the table and the history and counts no node: the search never sees it.
+void search_collect_pv(SearchThread* thread, Position* position, RootMove* entry, int depth);
+
+// The reply a bestmove names for pondering after the entry's move: the
+// second move of its line, the table's move, or the first legal reply;
+// MOVE_NULL when the move ends the game. The position is left as it was.
+Move search_expected_reply(SearchThread* thread, Position* position, const RootMove* entry);
 
 // The legal moves of the position: captures in generation order, then quiet moves.
 void search_root_moves(SearchThread* thread, Position* position, RootMoveList* root);
@@ -196,7 +230,7 @@ void search_print_currmove(int number, Move move);
 // Prints the principal-variation lines of the first pv_count root moves that
 // have been searched, each with the search's current time and the node count
 // of all threads; a score that is only a bound carries lowerbound or
-// upperbound.
+// upperbound, and a mate score whose line ends in the mate is score mate N.
 void search_print_pv_lines(const SearchThread* thread, RootMoveList* root);
 
 // Prints the lines after a search of the root entry at k, unless its score

@@ -116,6 +116,7 @@ void search_threads_clear(SearchShared* shared) {
         SearchThread* thread = shared->records[i];
         search_history_clear(thread);
         for (SearchPvCacheEntry& entry : thread->pv_cache.entries) entry = SearchPvCacheEntry{};
+        for (SearchShownEntry& entry : thread->shown.entries) entry = SearchShownEntry{};
         eval_cache_clear(thread->eval_cache);
     }
 }

@@ -21,23 +21,6 @@ static void uci_on_search_end(uint32_t serial) {
     }
 }
 
-// The second move of the line, if it is legal after the first in position
-// (left as it was), or MOVE_NULL.
-static Move uci_expected_reply(Position* position, const RootMove& line) {
-    Move reply = line.pv[0];
-    if (reply == MOVE_NULL || !move_make(position, line.move)) return MOVE_NULL;
-    MoveList list;
-    movegen_all(position, &list);
-    Move legal = MOVE_NULL;
-    for (int i = 0; i < list.count && legal == MOVE_NULL; ++i)
-        if (list.moves[i] == reply && move_make(position, reply)) {
-            move_unmake(position);
-            legal = reply;
-        }
-    move_unmake(position);
-    return legal;
-}
-
 // Body of the search thread: prepare, deepen, report bestmove.
 static void uci_search_thread_main(uint32_t serial) {
     // 1-8. Timer, then the whole search on the main thread's record, whose
@@ -66,8 +49,9 @@ static void uci_search_thread_main(uint32_t serial) {
     //     under Ponder the reply it expects.
     char text[6] = "0000";
     if (root.count > 0) move_to_text(root.moves[line].move, text);
-    Move reply = uci_option(UCI_OPTION_PONDER) && root.count > 0 ? uci_expected_reply(&main->position, root.moves[line])
-                                                                 : MOVE_NULL;
+    Move reply = uci_option(UCI_OPTION_PONDER) && root.count > 0
+                     ? search_expected_reply(main, &main->position, &root.moves[line])
+                     : MOVE_NULL;
     if (reply != MOVE_NULL) {
         char reply_text[6];
         move_to_text(reply, reply_text);

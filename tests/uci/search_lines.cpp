@@ -68,9 +68,11 @@ std::optional<SearchLine> parse_pv_line(const std::vector<std::string>& words) {
         line.multipv = std::stoi(words[2]);
         at = 3;
     }
-    if (!words_match(words, at, {"depth", "#", "seldepth", "#", "score", "cp", "#"}) || !is_unsigned(words[at + 1]) ||
-        !is_unsigned(words[at + 3]) || !is_signed(words[at + 6]))
+    if (!words_match(words, at, {"depth", "#", "seldepth", "#", "score", "#", "#"}) || !is_unsigned(words[at + 1]) ||
+        !is_unsigned(words[at + 3]) || (words[at + 5] != "cp" && words[at + 5] != "mate") || !is_signed(words[at + 6]))
         return std::nullopt;
+    line.mate = words[at + 5] == "mate";
+    if (line.mate && words[at + 6] == "0") return std::nullopt;
     line.depth = std::stoi(words[at + 1]);
     line.seldepth = std::stoi(words[at + 3]);
     line.score = std::stoi(words[at + 6]);
@@ -217,6 +219,25 @@ std::vector<std::string> legal_moves(const std::string& position) {
 
 int legal_move_count(const std::string& position) { return int(legal_moves(position).size()); }
 
+bool ends_in_mate(const std::string& position, const std::vector<std::string>& moves) {
+    Position* p = position_new();
+    bool legal = set_position(p, position);
+    for (size_t k = 0; legal && k < moves.size(); ++k) legal = make_move_text(p, moves[k]);
+    bool mate = false;
+    if (legal && p->in_check) {
+        MoveList list;
+        movegen_all(p, &list);
+        mate = true;
+        for (int k = 0; k < list.count && mate; ++k)
+            if (move_make(p, list.moves[k])) {
+                move_unmake(p);
+                mate = false;
+            }
+    }
+    position_free(p);
+    return mate;
+}
+
 SearchSummary check_search_output(const std::vector<std::string>& lines, const std::string& position, size_t pv_count) {
     SearchSummary summary;
     int group_size = 0;                                // lines of the multipv group being read
@@ -266,8 +287,17 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
             EXPECT_LE(line->depth, iteration) << text;
             EXPECT_GE(line->seldepth, line->depth) << text;
             EXPECT_LE(line->hashfull, 1000) << text;
-            EXPECT_LE(line->score, 30000) << text;
-            EXPECT_GE(line->score, -30000) << text;
+            if (line->mate) {
+                // Mate in N moves: the line ends in it, 2N - 1 plies long for
+                // the side to move, 2|N| for the side that is mated.
+                ++summary.mate_lines;
+                int plies = int(line->moves.size());
+                EXPECT_EQ(line->score, plies % 2 == 1 ? (plies + 1) / 2 : -plies / 2) << text;
+                EXPECT_TRUE(ends_in_mate(position, line->moves)) << "mate line without the mate: " << text;
+            } else {
+                EXPECT_LE(line->score, 30000) << text;
+                EXPECT_GE(line->score, -30000) << text;
+            }
             EXPECT_LE(line->moves.size(), 65u) << text;
             EXPECT_GE(line->time, max_time) << "time went back: " << text;
             max_time = std::max(max_time, line->time);
@@ -282,13 +312,15 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
                 ++group_size;
                 EXPECT_EQ(std::count(group.begin(), group.end(), line->moves[0]), 0) << "move listed twice: " << text;
                 group.push_back(line->moves[0]);
+                // A mate counts as the search scores it: +-30000, whatever its distance.
                 if (line->multipv >= 1 && size_t(line->multipv) <= pv_count)
-                    score_of_index[line->multipv] = line->score;
+                    score_of_index[line->multipv] = line->mate ? (line->score > 0 ? 30000 : -30000) : line->score;
             }
             if (line->multipv <= 1) {
                 summary.last_pv_move = line->moves[0];
                 summary.last_pv_reply = line->moves.size() > 1 ? line->moves[1] : "";
                 summary.last_pv_score = line->score;
+                summary.last_pv_mate = line->mate;
             }
             EXPECT_GE(line->nodes, summary.max_nodes) << "node count went down: " << text;
             summary.max_nodes = std::max(summary.max_nodes, line->nodes);

@@ -16,8 +16,8 @@ struct SearchLine {
     SearchLineKind kind = SearchLineKind::DEPTH;
     int depth = 0;                   // DEPTH and PV
     int multipv = 0;                 // PV: 0 when the line has no multipv field
-    int score = 0;                   // PV and NO_MOVE
-    bool mate = false;               // NO_MOVE: the score is "mate N"
+    int score = 0;                   // PV and NO_MOVE: centipawns, or N of "mate N"
+    bool mate = false;               // PV and NO_MOVE: the score is "mate N"
     int seldepth = 0;                // PV
     std::string bound;               // PV: "", "lowerbound" or "upperbound"
     uint64_t nodes = 0;              // PV and TIME
@@ -43,6 +43,10 @@ int checks_in_line(const std::string& position, const std::vector<std::string>& 
 // The legal moves of the position (a position command's text) in generation order.
 std::vector<std::string> legal_moves(const std::string& position);
 
+// Whether the moves, played in turn from the position (a position command's
+// text), are legal and end in checkmate.
+bool ends_in_mate(const std::string& position, const std::vector<std::string>& moves);
+
 // Number of legal moves in the position (a position command's text).
 int legal_move_count(const std::string& position);
 
@@ -59,6 +63,8 @@ struct SearchSummary {
     std::string last_pv_move;   // root move of the last line numbered 1 (or unnumbered)
     std::string last_pv_reply;  // and the move after it, or empty
     int last_pv_score = 0;      // and its score
+    bool last_pv_mate = false;  // and whether that is "mate N"
+    int mate_lines = 0;         // pv lines with a "mate N" score
 };
 
 // Checks the lines of one search, from after go up to and including bestmove:
@@ -67,7 +73,9 @@ struct SearchSummary {
 // the first iteration may hold fewer, its other moves not searched yet),
 // seldepth never below depth, time and node counts never decreasing, bound
 // scores only in the last group of an iteration, every pv and the bestmove
-// legal in `position`. Failures are reported through gtest.
+// legal in `position`, every "score mate N" line ending in checkmate with N
+// its length in moves (negative when the side to move is mated), and a
+// centipawn score within +-30000. Failures are reported through gtest.
 SearchSummary check_search_output(const std::vector<std::string>& lines, const std::string& position, size_t pv_count);
 
 // The node count of the last info time line (0 when there is none).

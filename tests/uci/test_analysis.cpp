@@ -74,7 +74,7 @@ TEST(Analysis, MultiPvLinesAreTheBestMoves) {
 TEST(Analysis, OnlyEstablishedScoresAreShown) {
     // Before this mate in 3 the aspiration windows fail high again and again
     // (+9.27 ... +173.03 as bounds): none of those is a line's evaluation. The
-    // lines show exact scores, all of the same few values.
+    // lines show exact scores, all of the same few values, then the mate.
     const std::string position = "fen 8/7k/5K2/8/8/8/8/6R1 w - - 0 1";
     EngineProcess engine;
     std::vector<std::string> lines = run_go(engine, position, "go depth 5");
@@ -84,15 +84,52 @@ TEST(Analysis, OnlyEstablishedScoresAreShown) {
         std::optional<SearchLine> line = parse_search_line(text);
         if (line && line->kind == SearchLineKind::PV) {
             EXPECT_EQ(line->bound, "") << text;
-            scores.insert(line->score);
+            if (!line->mate) scores.insert(line->score);
         }
     }
-    EXPECT_EQ(*scores.rbegin(), 30000);
-    for (int score : scores) EXPECT_TRUE(score == 30000 || score < 1200) << score;
-    // The mating line is shown whole.
+    for (int score : scores) EXPECT_LT(score, 1200) << score;
+    // The mating line is shown whole, with its distance.
     SearchLine last = last_pv(lines);
     std::vector<std::string> mate = {"g1h1", "h7g8", "h1h2", "g8f8", "h2h8"};
     EXPECT_EQ(last.moves, mate);
+    EXPECT_TRUE(last.mate);
+    EXPECT_EQ(last.score, 3);
+    quit_cleanly(engine);
+}
+
+TEST(Analysis, MatesAreShownInMovesWithTheirWholeLine) {
+    // Mates in 1 to 5 for the side to move and against it (distances with
+    // best play, as stockfish gives them). The search scores every mate the
+    // same, so N is the length of the line shown, which must end in that
+    // mate (check_search_output replays it). The second search finds the
+    // table of the first and stops at depth 1: its line still reaches the mate.
+    struct Case {
+        std::string position;
+        int distance;
+    };
+    const std::vector<Case> cases = {
+        {"fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1},  {"fen 8/8/8/8/5R2/7K/8/6k1 w - - 0 1", 2},
+        {"fen 8/7k/5K2/8/8/8/8/6R1 w - - 0 1", 3},     {"fen 8/8/8/8/8/6Q1/1k6/4K3 w - - 0 1", 4},
+        {"fen 8/7k/6p1/5K2/8/8/8/4R3 w - - 0 1", 5},   {"fen 8/8/8/8/4R3/8/5K2/7k b - - 0 1", -1},
+        {"fen 8/7k/5K2/8/8/8/8/7R b - - 0 1", -2},     {"fen 8/8/8/8/6K1/8/8/1Q5k b - - 0 1", -3},
+        {"fen 8/6p1/8/4Q3/2K5/8/8/1k6 b - - 0 1", -4}, {"fen 4k3/8/2p5/4K3/8/8/5Q2/8 b - - 0 1", -5},
+    };
+    EngineProcess engine;
+    for (int multipv : {1, 3}) {
+        engine.send("setoption name MultiPV value " + std::to_string(multipv));
+        for (const Case& c : cases) {
+            engine.send("setoption name Clear Hash");
+            size_t lines_wanted = size_t(std::min(multipv, legal_move_count(c.position)));
+            for (const char* search : {"first", "second"}) {
+                SCOPED_TRACE(c.position + " multipv " + std::to_string(multipv) + ", " + search + " search");
+                SearchSummary s =
+                    check_search_output(run_go(engine, c.position, "go depth 12"), c.position, lines_wanted);
+                EXPECT_TRUE(s.last_pv_mate);
+                EXPECT_GT(s.last_pv_score * c.distance, 0) << s.last_pv_score;
+                EXPECT_GT(s.mate_lines, 0);
+            }
+        }
+    }
     quit_cleanly(engine);
 }
 

@@ -76,7 +76,8 @@ TEST(Go, MateFoundEndsTheDeepening) {
     std::vector<std::string> lines = run_search(engine, position, "go mate 1");
     SearchSummary s = check_search_output(lines, position, 1);
     EXPECT_EQ(s.bestmove, "a1a8");
-    EXPECT_EQ(s.last_pv_score, 30000);
+    EXPECT_TRUE(s.last_pv_mate);
+    EXPECT_EQ(s.last_pv_score, 1);
     EXPECT_EQ(s.time_lines, s.depth_lines - 1);
     quit_cleanly(engine);
 }
@@ -111,7 +112,7 @@ TEST(Go, InfiniteHoldsItsBestmoveUntilStop) {
         std::string bestmove;
     };
     const std::vector<Case> cases = {
-        {"fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "score cp 30000", "a1a8"},
+        {"fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "score mate 1", "a1a8"},
         {"fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1", "info depth 40 ", ""},
         {ONE_MOVE, "", "h1g1"},
         {MATED_BY_MOVE, "", "0000"},
@@ -143,7 +144,7 @@ TEST(Go, InfiniteHoldsItsBestmoveUntilStop) {
     engine.send("go infinite");
     std::vector<std::string> lines;
     ASSERT_TRUE(
-        engine.read_until([](const std::string& l) { return l.find("score cp 30000") != std::string::npos; }, &lines));
+        engine.read_until([](const std::string& l) { return l.find("score mate 1") != std::string::npos; }, &lines));
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(10s), 0) << engine.transcript();
     std::vector<std::string> rest = engine.take_pending_lines();

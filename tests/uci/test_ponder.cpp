@@ -59,6 +59,35 @@ TEST(Ponder, BestmoveNamesTheExpectedReplyOnlyWithTheOption) {
     quit_cleanly(engine);
 }
 
+TEST(Ponder, EveryBestmoveAfterWhichTheGameGoesOnNamesAReply) {
+    // Searches whose own line may stop after the first move (one iteration,
+    // a few hundred nodes, a short time, a table that ends the second search
+    // of a mate at depth 1) still name a legal reply; only a move that ends
+    // the game names none.
+    const std::string MATE_IN_THREE = "fen 8/7k/5K2/8/8/8/8/6R1 w - - 0 1";
+    const std::string SACRIFICE = "fen 2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1";
+    const struct {
+        std::string position;
+        const char* go;
+    } cases[] = {
+        {MIDDLEGAME, "go depth 1"},     {MIDDLEGAME, "go nodes 500"},
+        {MIDDLEGAME, "go movetime 50"}, {MIDDLEGAME, "go wtime 300 btime 300"},
+        {SACRIFICE, "go depth 1"},      {SACRIFICE, "go depth 3"},
+        {SACRIFICE, "go depth 3"},      {MATE_IN_THREE, "go depth 9"},
+        {MATE_IN_THREE, "go depth 9"},  {ONE_MOVE, "go wtime 1000 btime 1000"},
+        {MATE_IN_ONE, "go depth 1"},
+    };
+    EngineProcess engine;
+    engine.send("setoption name Ponder value true");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position + " " + c.go);
+        SearchSummary s = check_search_output(run_go(engine, c.position, c.go), c.position, 1);
+        const bool goes_on = legal_move_count(c.position + " moves " + s.bestmove) > 0;
+        EXPECT_EQ(s.ponder.empty(), !goes_on) << s.bestmove << " ponder " << s.ponder;
+    }
+    quit_cleanly(engine);
+}
+
 TEST(Ponder, GoPonderHoldsItsBestmoveUntilPonderhitOrStop) {
     struct Case {
         const char* name;

@@ -1,0 +1,306 @@
+// The lines the report shows with each root move: the search's own line,
+// completed where a table cut-off ended it early from the line cache, the
+// table and the lines shown before; a mate score's line finished by a small
+// mate search, so that it ends in the mate; and the reply a bestmove names
+// for pondering. Everything here only reads the table and the history and
+// counts no node: the search never sees it, and plays as without it.
+#include "search.h"
+
+// Most moves the mate search of one line makes before it gives up.
+static constexpr int SEARCH_MATE_LINE_NODES = 100000;
+// Most plies of the mate search from any point of a line.
+static constexpr int SEARCH_MATE_LINE_PLIES = 7;
+// How far back from the end of a line the mate search starts at most.
+static constexpr int SEARCH_MATE_LINE_BACK = 6;
+
+// Makes m on the position and appends it to the line when it is legal there.
+static bool search_line_push(Position* position, Move* line, int* made, Move m) {
+    if (m == MOVE_NULL || !move_is_pseudo_legal(position, m) || !move_make(position, m)) return false;
+    line[(*made)++] = m;
+    return true;
+}
+
+// Whether the side to move has a legal move.
+static bool search_has_legal_move(Position* position) {
+    MoveList list;
+    movegen_all(position, &list);
+    for (int i = 0; i < list.count; ++i)
+        if (move_make(position, list.moves[i])) {
+            move_unmake(position);
+            return true;
+        }
+    return false;
+}
+
+// The legal move whose position the table rates best for the side to move
+// (the negated score of the entry there, whatever its bound), among those
+// the table holds; MOVE_NULL when it holds none. A node whose moves all
+// failed low keeps no move of its own, and this is the least refuted one.
+static Move search_best_child(const HashTable* table, Position* position) {
+    MoveList list;
+    movegen_all(position, &list);
+    Move best = MOVE_NULL;
+    int best_value = -SEARCH_INFINITY;
+    for (int i = 0; i < list.count; ++i) {
+        if (!move_make(position, list.moves[i])) continue;
+        std::optional<HashEntry> entry = hash_probe(table, position->key);
+        move_unmake(position);
+        if (entry && -entry->score > best_value) {
+            best_value = -entry->score;
+            best = list.moves[i];
+        }
+    }
+    return best;
+}
+
+// The entry of the lines shown for a key.
+static SearchShownEntry* search_shown_slot(SearchThread* thread, uint64_t key) {
+    return &thread->shown.entries[key % SEARCH_SHOWN_SIZE];
+}
+
+// The move a line shown went on with from the position, or MOVE_NULL.
+static Move search_shown_move(SearchThread* thread, const Position* position) {
+    const SearchShownEntry* slot = search_shown_slot(thread, position->key);
+    return slot->key == position->key ? slot->move : MOVE_NULL;
+}
+
+// Appends the moves of a cached line from the position while they are legal
+// and the line is shorter than wanted; whether it added any.
+static bool search_line_follow(Position* position, Move* line, int* made, int wanted, const SearchPvCacheEntry* slot) {
+    int before = *made;
+    if (slot->key == position->key)
+        for (int i = 0; i < slot->length && *made < wanted; ++i)
+            if (!search_line_push(position, line, made, slot->moves[i])) break;
+    return *made > before;
+}
+
+int search_extend_line(SearchThread* thread, Position* position, Move* line, int made, int wanted) {
+    const HashTable* table = thread->shared->table;
+    while (made < wanted) {
+        // A position already in the line would start a cycle.
+        if (made > 0 && position_repetition_count(position) > 0) break;
+        // The line cache's line from here, the table's move, the line shown
+        // before from here, or the move to the position the table rates best.
+        if (search_line_follow(position, line, &made, wanted,
+                               &thread->pv_cache.entries[position->key % SEARCH_PV_CACHE_SIZE]))
+            continue;
+        if (search_line_push(position, line, &made, hash_stored_move(table, position->key))) continue;
+        if (search_line_push(position, line, &made, search_shown_move(thread, position))) continue;
+        if (!search_line_push(position, line, &made, search_best_child(table, position))) break;
+    }
+    line[made] = MOVE_NULL;
+    return made;
+}
+
+// A small mate search for the report: whether `winner` mates within plies
+// from the position, the table's move tried first. It counts its moves
+// against a budget and fails when the budget runs out.
+struct SearchMateSearch {
+    const HashTable* table;
+    int winner;
+    int budget;
+};
+
+static bool search_mate_proves(SearchMateSearch* mate, Position* position, int plies);
+
+// Makes m and tells whether it mates at once (true, the move stays made) or
+// leaves a position the mate search proves within plies - 1 (true, made);
+// false with the move unmade.
+static bool search_mate_try(SearchMateSearch* mate, Position* position, Move m, int plies) {
+    if (--mate->budget < 0 || !move_make(position, m)) return false;
+    if (position->in_check && !search_has_legal_move(position)) return true;
+    if (plies >= 3 && search_mate_proves(mate, position, plies - 1)) return true;
+    move_unmake(position);
+    return false;
+}
+
+// The winner's move that mates within plies, made on the position, or
+// MOVE_NULL: the table's move, then checks, then (with room for a reply and
+// a mate after it) every other move.
+static Move search_mate_move(SearchMateSearch* mate, Position* position, int plies) {
+    Move stored = hash_stored_move(mate->table, position->key);
+    if (stored != MOVE_NULL && move_is_pseudo_legal(position, stored) && search_mate_try(mate, position, stored, plies))
+        return stored;
+    MoveList list;
+    movegen_all(position, &list);
+    for (int pass = 0; pass < (plies >= 3 ? 2 : 1); ++pass)
+        for (int i = 0; i < list.count && mate->budget > 0; ++i) {
+            Move m = list.moves[i];
+            if (m == stored || !move_make(position, m)) continue;
+            bool check = position->in_check;
+            move_unmake(position);
+            if (check == (pass == 0) && search_mate_try(mate, position, m, plies)) return m;
+        }
+    return MOVE_NULL;
+}
+
+// Whether the winner mates within plies: on the winner's move some move
+// does; on the loser's, every legal move leaves such a position.
+static bool search_mate_proves(SearchMateSearch* mate, Position* position, int plies) {
+    if (position->ply >= POSITION_MAX_PLY - 16) return false;
+    if (position->side == mate->winner) {
+        if (plies < 1) return false;
+        Move m = search_mate_move(mate, position, plies);
+        if (m == MOVE_NULL) return false;
+        move_unmake(position);
+        return true;
+    }
+    if (plies < 2) return false;
+    MoveList list;
+    movegen_all(position, &list);
+    bool any = false;
+    for (int i = 0; i < list.count; ++i) {
+        if (--mate->budget < 0) return false;
+        if (!move_make(position, list.moves[i])) continue;
+        any = true;
+        bool mated = search_mate_proves(mate, position, plies - 1);
+        move_unmake(position);
+        if (!mated) return false;
+    }
+    return any;
+}
+
+// The fewest plies (from plies up, by two) within which the mate search
+// proves the position, or 0.
+static int search_mate_distance(SearchMateSearch* mate, Position* position, int plies, int most) {
+    for (; plies <= most; plies += 2)
+        if (search_mate_proves(mate, position, plies)) return plies;
+    return 0;
+}
+
+// Appends the mating line the mate search proved within plies from the
+// position: the winner's first mating move, the loser's reply that holds
+// out longest. The moves stay made; returns the line's new length.
+static int search_mate_line(SearchMateSearch* mate, Position* position, Move* line, int made, int plies) {
+    while (made < SEARCH_MAX_PV) {
+        if (position->side == mate->winner) {
+            Move m = search_mate_move(mate, position, plies);
+            if (m == MOVE_NULL) break;
+            line[made++] = m;
+            --plies;
+            continue;
+        }
+        MoveList list;
+        movegen_all(position, &list);
+        Move longest = MOVE_NULL;
+        int longest_plies = 0;
+        for (int i = 0; i < list.count; ++i) {
+            if (!move_make(position, list.moves[i])) continue;
+            int needed = search_mate_distance(mate, position, 1, plies - 1);
+            move_unmake(position);
+            if (needed > longest_plies) {
+                longest_plies = needed;
+                longest = list.moves[i];
+            }
+        }
+        if (longest == MOVE_NULL || !move_make(position, longest)) break;
+        line[made++] = longest;
+        plies = longest_plies;
+    }
+    return made;
+}
+
+// Whether the position is checkmate.
+static bool search_is_mate(Position* position) { return position->in_check && !search_has_legal_move(position); }
+
+// Finishes a line whose score is a mate for `winner` when the position
+// after it is not that mate: the mate search, from the end of the line and
+// from up to SEARCH_MATE_LINE_BACK moves before it, looks for the nearest
+// mate first (one ply from every point, then two, ...), and its line
+// replaces the tail. The moves stay made; returns the line's length.
+static int search_mate_finish(SearchThread* thread, Position* position, Move* line, int made, int winner) {
+    if (position->side != winner && search_is_mate(position)) return made;
+    SearchMateSearch mate = {thread->shared->table, winner, SEARCH_MATE_LINE_NODES};
+    const int end = made;
+    const int lowest = made > SEARCH_MATE_LINE_BACK ? made - SEARCH_MATE_LINE_BACK : 0;
+    for (int plies = 1; plies <= SEARCH_MATE_LINE_PLIES && mate.budget > 0; ++plies) {
+        for (int cut = end; cut >= lowest; --cut) {
+            for (; made > cut; --made) move_unmake(position);
+            if ((position->side == winner) == (plies % 2 == 1) && search_mate_proves(&mate, position, plies))
+                return search_mate_line(&mate, position, line, made, plies);
+        }
+        for (; made < end; ++made) move_make(position, line[made]);
+    }
+    return made;
+}
+
+// Keeps the line in the lines shown: for every position along it, the move
+// it goes on with and the moves it has left, unless the position keeps a
+// longer line. The moves are made on the position, which it leaves as it was.
+static void search_remember_line(SearchThread* thread, Position* position, const Move* line, int made) {
+    for (int i = made - 1; i >= 0; --i) {
+        move_unmake(position);
+        SearchShownEntry* slot = search_shown_slot(thread, position->key);
+        if (slot->key != position->key || slot->length <= made - i) *slot = {position->key, line[i], uint8_t(made - i)};
+    }
+}
+
+void search_collect_pv(SearchThread* thread, Position* position, RootMove* entry, int depth) {
+    if (!thread->keeps_lines) return;
+    // The side a mate score says mates (the root's side mates for +30000),
+    // and the line shown before from the position after the root move.
+    const int winner = entry->score > 0 ? position->xside : position->side;
+    const SearchShownEntry shown = *search_shown_slot(thread, position->key);
+    const bool shown_here = shown.key == position->key;
+    // 1. For an exact score the line the search collected, each move checked;
+    //    for a bound, none.
+    int made = 0;
+    if (entry->bound == HASH_EXACT)
+        for (int i = 0; i < thread->pv.length[0]; ++i)
+            if (!search_line_push(position, entry->pv, &made, thread->pv.moves[0][i])) break;
+    // 2. At least the iteration depth in moves, a reply, and as long as the
+    //    line shown before from here; a mate's line to the mate.
+    int wanted = depth - 1 < 1 ? 1 : depth - 1;
+    if (shown_here && shown.length > wanted) wanted = shown.length;
+    if (wanted > SEARCH_MAX_PV) wanted = SEARCH_MAX_PV;
+    if (wanted < made) wanted = made;
+    const bool mate_score = entry->score == SEARCH_MATE || entry->score == -SEARCH_MATE;
+    made = search_extend_line(thread, position, entry->pv, made, mate_score ? SEARCH_MAX_PV : wanted);
+    // 3. A mate's line ends in that mate, or shows no more than any other.
+    entry->mate = 0;
+    if (mate_score) {
+        made = search_mate_finish(thread, position, entry->pv, made, winner);
+        if (position->side != winner && search_is_mate(position)) {
+            entry->mate = entry->score > 0 ? (made + 2) / 2 : -(made + 1) / 2;
+            entry->pv[made] = MOVE_NULL;
+        } else {
+            for (; made > wanted; --made) move_unmake(position);
+            made = search_extend_line(thread, position, entry->pv, made, wanted);
+        }
+    }
+    // 4. A line without a reply gets the first legal one in the search's
+    //    order (captures by value, then quiet moves by history).
+    if (made == 0) {
+        MoveList list;
+        movegen_captures(position, &list);
+        bool found = search_next_move(position, &list);
+        if (!found) {
+            movegen_quiet(position, &list, thread->history);
+            found = search_next_move(position, &list);
+        }
+        if (found) entry->pv[made++] = list.moves[list.next - 1];
+        entry->pv[made] = MOVE_NULL;
+    }
+    // 5. Remember it and take its moves back.
+    search_remember_line(thread, position, entry->pv, made);
+}
+
+Move search_expected_reply(SearchThread* thread, Position* position, const RootMove* entry) {
+    if (!move_make(position, entry->move)) return MOVE_NULL;
+    // The line's second move, the table's move, or the first legal reply.
+    Move reply = MOVE_NULL;
+    for (Move m : {entry->pv[0], hash_stored_move(thread->shared->table, position->key)})
+        if (reply == MOVE_NULL && m != MOVE_NULL && move_is_pseudo_legal(position, m) && move_make(position, m)) {
+            move_unmake(position);
+            reply = m;
+        }
+    MoveList list;
+    movegen_all(position, &list);
+    for (int i = 0; i < list.count && reply == MOVE_NULL; ++i)
+        if (move_make(position, list.moves[i])) {
+            move_unmake(position);
+            reply = list.moves[i];
+        }
+    move_unmake(position);
+    return reply;
+}
