@@ -2,7 +2,7 @@
 // a short game in xboard protocol, with legal moves, thinking times that
 // agree with the wall clock, and no complaint from the adapter; analysis of
 // a position with a single legal move, and of one with a move excluded; a
-// game with pondering on.
+// mate shown as a mate; a game with pondering on.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -31,6 +31,7 @@ std::string find_polyglot() {
 // nodes, then the moves in SAN (after a tab when more numbers come first).
 struct Thinking {
     int depth = 0;
+    long score = 0;  // centipawns; a mate in N is 100000 + N, being mated -100000 - N
     long centiseconds = -1;
     long long nodes = 0;
     std::vector<std::string> moves;  // without the ! or ? that marks a bound
@@ -40,8 +41,7 @@ struct Thinking {
 std::optional<Thinking> parse_thinking(const std::string& line) {
     std::istringstream in(line);
     Thinking t;
-    std::string score;
-    if (!(in >> t.depth >> score >> t.centiseconds >> t.nodes)) return std::nullopt;
+    if (!(in >> t.depth >> t.score >> t.centiseconds >> t.nodes)) return std::nullopt;
     size_t tab = line.find('\t');
     std::streamoff at = in.tellg();  // -1 when the line ended with the nodes
     std::istringstream pv(tab != std::string::npos ? line.substr(tab + 1) : at < 0 ? "" : line.substr(size_t(at)));
@@ -168,7 +168,9 @@ TEST(Polyglot, PlaysLegalMovesWithThinkingTimesInCentiseconds) {
 
 // Analysis in xboard protocol: with a single legal move the engine still
 // shows a line for it; with the best move excluded (which polyglot turns
-// into go searchmoves with the other moves), the lines show other moves.
+// into go searchmoves with the other moves), the lines show other moves; a
+// mate shows as xboard's mate score (#N in its window) with a line that
+// ends in the mate.
 TEST(Polyglot, AnalysesAForcedMoveAndLeavesOutAnExcludedMove) {
     std::string polyglot = find_polyglot();
     ASSERT_FALSE(polyglot.empty()) << "polyglot is not installed (scripts/install-deps installs it)";
@@ -204,6 +206,23 @@ TEST(Polyglot, AnalysesAForcedMoveAndLeavesOutAnExcludedMove) {
             if (std::optional<Thinking> t = parse_thinking(line)) {
                 EXPECT_EQ(first_move(*t), "Kg8") << line;
             }
+    }
+    for (const auto& [fen, mate] : {std::pair<std::string, long>{"8/7k/5K2/8/8/8/8/6R1 w - - 0 1", 100003},
+                                    std::pair<std::string, long>{"8/7k/5K2/8/8/8/8/7R b - - 1 1", -100002}}) {
+        SCOPED_TRACE("a mate: " + fen);
+        EngineProcess adapter({polyglot, "-noini", "-ec", VANTROC_BINARY});
+        std::vector<std::string> lines;
+        ASSERT_NO_FATAL_FAILURE(start_analysis(adapter, fen, &lines));
+        auto is_mate = [](const std::string& line) {
+            std::optional<Thinking> t = parse_thinking(line);
+            return t && (t->score >= 100000 || t->score <= -100000);
+        };
+        ASSERT_TRUE(is_mate(lines.back()) || adapter.read_until(is_mate, &lines)) << adapter.transcript();
+        std::optional<Thinking> t = parse_thinking(lines.back());
+        EXPECT_EQ(t->score, mate) << lines.back();
+        EXPECT_EQ(t->moves.size(), size_t(mate > 0 ? 2 * (mate - 100000) - 1 : 2 * (-100000 - mate))) << lines.back();
+        EXPECT_EQ(t->moves.back().back(), '#') << lines.back();
+        finish(adapter, &lines);
     }
     {
         const std::string fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R1BQK2R w KQ - 0 9";
