@@ -182,6 +182,8 @@ TEST(Analysis, LinesHoldOnlyTheMovesTheirSearchWentThrough) {
     // in it (the check extension): a move left in the line from another
     // subtree would make it longer. With a fresh table and at most four
     // iterations no table entry of a deeper search lengthens a line here.
+    // A depth-1 line names the reply it expects too (a line of one move is
+    // shown only where the game ends after it), so it may have two moves.
     EngineProcess engine;
     int lines_checked = 0;
     for (const char* fen : BENCH_POSITIONS) {
@@ -192,7 +194,8 @@ TEST(Analysis, LinesHoldOnlyTheMovesTheirSearchWentThrough) {
             std::optional<SearchLine> line = parse_search_line(text);
             if (!line || line->kind != SearchLineKind::PV) continue;
             ++lines_checked;
-            EXPECT_LE(int(line->moves.size()), line->depth + checks_in_line(position, line->moves)) << text;
+            EXPECT_LE(int(line->moves.size()), std::max(line->depth, 2) + checks_in_line(position, line->moves))
+                << text;
         }
     }
     EXPECT_GT(lines_checked, 100);
