@@ -12,6 +12,8 @@ static constexpr int SEARCH_MATE_LINE_NODES = 100000;
 static constexpr int SEARCH_MATE_LINE_PLIES = 7;
 // How far back from the end of a line the mate search starts at most.
 static constexpr int SEARCH_MATE_LINE_BACK = 6;
+// Most nodes of the one-ply search that chooses a move where nothing else does.
+static constexpr int SEARCH_LINE_GUESS_NODES = 20000;
 
 // Makes m on the position and appends it to the line when it is legal there.
 static bool search_line_push(Position* position, Move* line, int* made, Move m) {
@@ -87,6 +89,60 @@ int search_extend_line(SearchThread* thread, Position* position, Move* line, int
         if (search_line_push(position, line, &made, hash_stored_move(table, position->key))) continue;
         if (search_line_push(position, line, &made, search_shown_move(thread, position))) continue;
         if (!search_line_push(position, line, &made, search_best_child(table, position))) break;
+    }
+    line[made] = MOVE_NULL;
+    return made;
+}
+
+// Quiescence for the lines: the evaluation (on the lines' own cache), then
+// captures and promotions, while the budget lasts.
+static int search_line_quiescence(EvalCache* cache, Position* position, int alpha, int beta, int* budget) {
+    int stand_pat = eval_evaluate(cache, position);
+    if (stand_pat >= beta || --*budget < 0 || position->ply >= POSITION_MAX_PLY - 8) return stand_pat;
+    if (stand_pat > alpha) alpha = stand_pat;
+    MoveList list;
+    movegen_captures(position, &list);
+    while (search_next_move(position, &list)) {
+        int v = -search_line_quiescence(cache, position, -beta, -alpha, budget);
+        move_unmake(position);
+        if (v > alpha) {
+            if (v >= beta) return v;
+            alpha = v;
+        }
+    }
+    return alpha;
+}
+
+// The legal move a one-ply search with quiescence prefers (a mate first, a
+// stalemate as a draw), for a line that nothing else goes on with;
+// MOVE_NULL when there is none.
+static Move search_line_guess(SearchThread* thread, Position* position) {
+    MoveList list;
+    movegen_all(position, &list);
+    Move best = MOVE_NULL;
+    int best_value = -SEARCH_INFINITY;
+    int budget = SEARCH_LINE_GUESS_NODES;
+    for (int i = 0; i < list.count; ++i) {
+        if (!move_make(position, list.moves[i])) continue;
+        int v = !search_has_legal_move(position) ? (position->in_check ? SEARCH_MATE : 0)
+                                                 : -search_line_quiescence(thread->line_eval_cache, position,
+                                                                           -SEARCH_INFINITY, -best_value, &budget);
+        move_unmake(position);
+        if (v > best_value) {
+            best_value = v;
+            best = list.moves[i];
+        }
+    }
+    return best;
+}
+
+// Completes the line to `wanted` moves: search_extend_line, and where it
+// finds no move (and the line does not repeat), the one-ply search's.
+static int search_line_complete(SearchThread* thread, Position* position, Move* line, int made, int wanted) {
+    for (;;) {
+        made = search_extend_line(thread, position, line, made, wanted);
+        if (made >= wanted || (made > 0 && position_repetition_count(position) > 0)) break;
+        if (!search_line_push(position, line, &made, search_line_guess(thread, position))) break;
     }
     line[made] = MOVE_NULL;
     return made;
@@ -255,7 +311,8 @@ void search_collect_pv(SearchThread* thread, Position* position, RootMove* entry
     if (wanted > SEARCH_MAX_PV) wanted = SEARCH_MAX_PV;
     if (wanted < made) wanted = made;
     const bool mate_score = entry->score == SEARCH_MATE || entry->score == -SEARCH_MATE;
-    made = search_extend_line(thread, position, entry->pv, made, mate_score ? SEARCH_MAX_PV : wanted);
+    made = mate_score ? search_extend_line(thread, position, entry->pv, made, SEARCH_MAX_PV)
+                      : search_line_complete(thread, position, entry->pv, made, wanted);
     // 3. A mate's line ends in that mate, or shows no more than any other.
     entry->mate = 0;
     if (mate_score) {
@@ -265,23 +322,10 @@ void search_collect_pv(SearchThread* thread, Position* position, RootMove* entry
             entry->pv[made] = MOVE_NULL;
         } else {
             for (; made > wanted; --made) move_unmake(position);
-            made = search_extend_line(thread, position, entry->pv, made, wanted);
+            made = search_line_complete(thread, position, entry->pv, made, wanted);
         }
     }
-    // 4. A line without a reply gets the first legal one in the search's
-    //    order (captures by value, then quiet moves by history).
-    if (made == 0) {
-        MoveList list;
-        movegen_captures(position, &list);
-        bool found = search_next_move(position, &list);
-        if (!found) {
-            movegen_quiet(position, &list, thread->history);
-            found = search_next_move(position, &list);
-        }
-        if (found) entry->pv[made++] = list.moves[list.next - 1];
-        entry->pv[made] = MOVE_NULL;
-    }
-    // 5. Remember it and take its moves back.
+    // 4. Remember it and take its moves back.
     search_remember_line(thread, position, entry->pv, made);
 }
 

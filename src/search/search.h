@@ -105,7 +105,8 @@ struct alignas(64) SearchThread {
     SearchShownLines shown;  // the lines shown, by the positions along them (the main thread's)
     RootMoveList root;
     EvalCache* eval_cache;
-    Position position;  // the thread's copy of the root position
+    EvalCache* line_eval_cache;  // the lines' own (main thread; null in helpers), never the search's
+    Position position;           // the thread's copy of the root position
 };
 
 // Adds one node to the thread's counter (only its own thread writes it).
@@ -196,12 +197,15 @@ int search_extend_line(SearchThread* thread, Position* position, Move* line, int
 
 // Fills the entry's line after its root move, which is made on the position
 // (left as it was): the line the search collected for an exact score, none
-// for a bound, then completed (search_extend_line) to at least the depth in
-// moves, a reply, and the length of the line shown before from there. A mate
-// score's line goes on to the mate, finished by a small mate search when
-// the table falls short, and sets the entry's mate; a line that cannot reach
-// it keeps the usual length. Only the main thread collects lines. It reads
-// the table and the history and counts no node: the search never sees it.
+// for a bound, then completed (search_extend_line, and where that finds no
+// move, a one-ply search with quiescence on the lines' own evaluation
+// cache) to at least the depth in moves, a reply, and the length of the
+// line shown before from there. A mate score's line goes on to the mate,
+// finished by a small mate search when the table falls short, and sets the
+// entry's mate; a line that cannot reach it keeps the usual length. Only
+// the main thread collects lines. It reads the table and the history,
+// counts no node and touches none of the search's caches: the search never
+// sees it.
 void search_collect_pv(SearchThread* thread, Position* position, RootMove* entry, int depth);
 
 // The reply a bestmove names for pondering after the entry's move: the

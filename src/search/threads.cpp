@@ -14,12 +14,14 @@ static SearchThread* search_record_new(SearchShared* shared, int index) {
     thread->keeps_lines = index == 0;
     thread->shared = shared;
     thread->eval_cache = eval_cache_new();
+    if (thread->keeps_lines) thread->line_eval_cache = eval_cache_new();
     return thread;
 }
 
 // Releases a record.
 static void search_record_free(SearchThread* thread) {
     eval_cache_free(thread->eval_cache);
+    if (thread->line_eval_cache) eval_cache_free(thread->line_eval_cache);
     delete thread;
 }
 
@@ -118,6 +120,7 @@ void search_threads_clear(SearchShared* shared) {
         for (SearchPvCacheEntry& entry : thread->pv_cache.entries) entry = SearchPvCacheEntry{};
         for (SearchShownEntry& entry : thread->shown.entries) entry = SearchShownEntry{};
         eval_cache_clear(thread->eval_cache);
+        if (thread->line_eval_cache) eval_cache_clear(thread->line_eval_cache);
     }
 }
 

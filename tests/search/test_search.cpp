@@ -346,13 +346,18 @@ TEST_F(SearchTest, MultiPvLinesAreTheBestMovesInScoreOrder) {
 
 TEST_F(SearchTest, PrincipalVariationsReachTheDepth) {
     // Lines cut short by table entries are completed from the lines the
-    // search collected; none is capped at a fixed length.
+    // search collected; none is capped at a fixed length. In the last three
+    // the table holds no move where the line stops (all-nodes whose
+    // children were quiescence nodes): a one-ply search goes on from there.
     const char* fens[] = {
         "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
         "r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2PP1N2/PP3PPP/RNBQ1RK1 w - - 0 7",
         "2rq1rk1/pp1bppbp/2np1np1/8/3NP3/1BN1BP2/PPPQ2PP/2KR3R w - - 0 11",
         "4rrk1/pp1n3p/3q2pQ/2p1pb2/2PP4/2P3N1/P2B2PP/4RRK1 b - - 7 19",
         "2kr3r/ppp2ppp/2n1bn2/2b1p3/4P3/2NP1N2/PPP1BPPP/R1B2RK1 b - - 4 9",
+        "8/1p3pp1/7p/5P1P/2k3P1/8/2K2P2/8 w - - 0 1",
+        "r3nrk1/2p2p1p/p1p1b1p1/2NpPq2/3R4/P1N1Q3/1PP2PPP/4R1K1 w - - 0 1",
+        "7k/2p1b1pp/8/1p2P3/1P3r2/2P3Q1/1P5P/R4qBK b - - 0 1",
     };
     for (const char* fen : fens) {
         SCOPED_TRACE(fen);
