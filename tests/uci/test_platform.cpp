@@ -2,10 +2,11 @@
 // build: each backend here, and the Windows executable under Wine in CI
 // (VANTROC_TEST_ENGINE="wine build-windows/vantroc.exe" test_uci
 // --gtest_filter='Platform.*'). The input loop, the timer, the search thread,
-// quit and the end of input, with the commands a GUI sends.
+// quit, the end of input and an error, with the commands a GUI sends.
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <string>
 
 #include "engine_process.h"
 
@@ -25,6 +26,8 @@ struct PlatformCase {
     // How the script ends the engine: "quit", "close" (the end of input) or
     // "" (isready, whose readyok ends the expected lines, then quit).
     const char* ending;
+    // What the engine prints on standard error and exits 1 with, or nothing.
+    const char* error = "";
 };
 
 const char* const BESTMOVE = "^bestmove [a-h][1-8][a-h][1-8][qrbn]?( ponder [a-h][1-8][a-h][1-8][qrbn]?)?$";
@@ -74,6 +77,7 @@ const std::vector<PlatformCase> PLATFORM_CASES = {
      ""},
     {"quit during a search", {"position startpos", "go infinite", "quit"}, {BESTMOVE}, 1, "quit"},
     {"end of input during a search", {"position startpos", "go infinite"}, {BESTMOVE}, 1, "close"},
+    {"an error ends the engine", {"position startpos moves e2e5"}, {}, 0, "close", "Can not make move (e2e5)!\n"},
 };
 
 TEST(Platform, ProtocolCases) {
@@ -96,7 +100,7 @@ TEST(Platform, ProtocolCases) {
             engine.send("isready");
             engine.send("quit");
         }
-        EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
+        EXPECT_EQ(engine.wait_exit(), *c.error ? 1 : 0) << engine.transcript();
         for (const std::string& line : engine.take_pending_lines()) lines.push_back(line);
         EXPECT_EQ(count_bestmoves(lines), c.bestmoves) << engine.transcript();
         std::vector<std::string> expected = c.expected;
@@ -111,7 +115,10 @@ TEST(Platform, ProtocolCases) {
         size_t well_formed = 0;
         for (const std::string& line : lines) well_formed += std::regex_search(line, bestmove_form);
         EXPECT_EQ(well_formed, c.bestmoves) << engine.transcript();
-        EXPECT_EQ(engine.error_output(), "");
+        // The Windows build's C library ends its lines in CR LF on standard error too.
+        std::string error = engine.error_output();
+        std::erase(error, '\r');
+        EXPECT_EQ(error, c.error);
     }
 }
 
