@@ -1,4 +1,5 @@
-// Error-level messages: printed on stderr, then the process exits with status 1.
+// Error-level messages: printed on stderr (through the system interface,
+// GLib's error-level log on Linux), then the process exits with status 1.
 #include "fatal.h"
 
 #include <cstdarg>
@@ -6,14 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-// Prints the message on stderr and exits 1 without running static destructors
-// (a search thread may still run).
-static void fatal_default_handler(const char* message) {
-    fflush(stdout);
-    fputs(message, stderr);
-    fflush(stderr);
-    std::_Exit(1);
-}
+#include "platform.h"
+
+// Hands the message to the system interface, which prints it on stderr and
+// exits 1 without running static destructors.
+static void fatal_default_handler(const char* message) { platform_fatal(message); }
 
 FatalHandler fatal_handler = fatal_default_handler;
 

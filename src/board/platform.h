@@ -9,6 +9,12 @@
 
 #include <cstdint>
 
+// Ends the process on an error-level message: the message on standard error,
+// exit status 1, no static destructors (a search thread may still run).
+// GLib's backend logs it with g_log at G_LOG_LEVEL_ERROR, whose handler
+// does this.
+[[noreturn]] void platform_fatal(const char* message);
+
 // Monotonic time in microseconds: it never goes back, whatever the wall clock does.
 int64_t platform_time_us();
 

@@ -36,6 +36,18 @@ static void platform_log_handler(const gchar*, GLogLevelFlags, const gchar* mess
     _exit(1);
 }
 
+// Routes error-level messages (the engine's and GLib's own) to the handler above.
+static void platform_install_log_handler() {
+    g_log_set_handler(nullptr, GLogLevelFlags(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                      platform_log_handler, nullptr);
+}
+
+void platform_fatal(const char* message) {
+    platform_install_log_handler();
+    g_log(nullptr, G_LOG_LEVEL_ERROR, "%s", message);
+    _exit(1);  // the handler has exited already
+}
+
 // Opens /dev/null on any of the three standard descriptors that is closed, so
 // that no descriptor opened later (the main loop's wake-up descriptor) takes
 // its number and gets read as commands or written as replies.
@@ -71,8 +83,7 @@ void platform_loop_run(PlatformLineHandler on_line) {
     // 1. A closed standard input then reads as the end of input, and a GLib
     //    error ends the process as the engine's own errors do.
     platform_open_standard_streams();
-    g_log_set_handler(nullptr, GLogLevelFlags(G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
-                      platform_log_handler, nullptr);
+    platform_install_log_handler();
     // 2. The loop and the line reader on standard input.
     platform_on_line = on_line;
     platform_main_loop = g_main_loop_new(nullptr, FALSE);

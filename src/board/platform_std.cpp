@@ -6,6 +6,8 @@
 // whose lock the reader would hold while it waits and the exit would need.
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -46,6 +48,13 @@ static void (*platform_timer_fire)() = nullptr;
 static PlatformQueue* platform_queue() {
     static PlatformQueue* queue = new PlatformQueue();
     return queue;
+}
+
+void platform_fatal(const char* message) {
+    fflush(stdout);
+    fputs(message, stderr);
+    fflush(stderr);
+    std::_Exit(1);
 }
 
 int64_t platform_time_us() {
