@@ -25,6 +25,9 @@ const std::string MIDDLEGAME = "fen r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2PP1N2/P
 const std::string MATE_IN_ONE = "fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
 // Only h1g1 is legal.
 const std::string ONE_MOVE = "fen 7k/8/8/8/8/8/r7/7K w - - 0 1";
+// Only the knight's block g3f1 is legal, and the search after it is far
+// from done in seconds (in the rook ending above the deepening ends at once).
+const std::string ONE_MOVE_MIDDLEGAME = "fen r1b2rk1/ppp2ppp/2n5/8/2N5/6N1/PPP2PPP/R1Bq2K1 w - - 0 1";
 
 // Sends the go line and reads for a while: no bestmove may come.
 std::vector<std::string> go_and_wait(EngineProcess& engine, const std::string& position, const std::string& go) {
@@ -143,7 +146,14 @@ TEST(Ponder, PonderhitStartsTheSearchItsGoLineAskedFor) {
     const std::vector<Case> cases = {
         {"a clock", "", MIDDLEGAME, "go ponder wtime 40000 btime 40000", 600, false, -1, {}},
         // 600000 / 40 is 15000, so 18 s.
-        {"one legal move", "", ONE_MOVE, "go ponder wtime 600000 btime 600000", 18000, true, -1, {"h1g1"}},
+        {"one legal move",
+         "",
+         ONE_MOVE_MIDDLEGAME,
+         "go ponder wtime 600000 btime 600000",
+         18000,
+         true,
+         -1,
+         {"g3f1"}},
         {"a depth after go infinite", "go infinite", MIDDLEGAME, "go ponder depth 5", 0, false, 5, {}},
         {"a movetime after go movetime", "go movetime 200", MIDDLEGAME, "go ponder movetime 600", 600, false, -1, {}},
         {"searchmoves",
