@@ -195,15 +195,17 @@ TEST(Levels, StopQuitAndTheClockEndThePauseAtOnce) {
 
 TEST(Levels, ThePonderMoveIsTheReplyInTheLinePlayed) {
     // Level 800 often plays another line than the best; the reply it then
-    // expects is that line's, as its last report of it shows.
+    // expects is that line's, as its last report of it shows. From the
+    // middlegame (in the opening the lines mostly share their reply) some
+    // of the lines played expect another reply than the best line.
     EngineProcess engine;
     engine.send("setoption name Ponder value true");
     engine.send("setoption name UCI_LimitStrength value true");
     engine.send("setoption name UCI_Elo value 800");
     std::string moves;
-    int other_lines = 0;
+    int other_replies = 0;
     for (int ply = 0; ply < 12; ++ply) {
-        std::string position = "startpos" + (moves.empty() ? "" : " moves" + moves);
+        std::string position = MIDDLEGAME + (moves.empty() ? "" : " moves" + moves);
         std::vector<std::string> lines = run_go(engine, position, "go depth 40");
         LevelSearch search = read_level_search(lines, position);
         std::optional<SearchLine> best, played;
@@ -216,11 +218,12 @@ TEST(Levels, ThePonderMoveIsTheReplyInTheLinePlayed) {
             if (line->kind == SearchLineKind::BESTMOVE && line->moves.size() > 1) ponder = line->moves[1];
         }
         ASSERT_TRUE(best && played) << position;
-        if (played->moves[0] != best->moves[0]) ++other_lines;
-        EXPECT_EQ(ponder, played->moves.size() > 1 ? played->moves[1] : "") << position;
+        std::string reply = played->moves.size() > 1 ? played->moves[1] : "";
+        if (best->moves.size() > 1 && best->moves[1] != reply) ++other_replies;
+        EXPECT_EQ(ponder, reply) << position;
         moves += " " + search.bestmove;
     }
-    EXPECT_GT(other_lines, 0);
+    EXPECT_GT(other_replies, 0);
     quit_cleanly(engine);
 }
 
