@@ -71,6 +71,24 @@ TEST(Analysis, MultiPvLinesAreTheBestMoves) {
     quit_cleanly(engine);
 }
 
+TEST(Analysis, AStoppedSearchShowsTheMovePlayedAsItsFirstLine) {
+    // A search ended by its node limit between a line's fail-low and its
+    // next report leaves another line on top: the lines are shown once
+    // more, so that the last first line is the move played (the checker
+    // asks that of every search). Each limit is its own search, one after
+    // the other in one process, and some end so.
+    EngineProcess engine;
+    engine.send("setoption name MultiPV value 3");
+    for (const std::string& position :
+         {std::string("fen r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2PP1N2/PP3PPP/RNBQ1RK1 w - - 0 7"),
+          std::string("startpos")})
+        for (int nodes = 500; nodes < 32000; nodes += 500) {
+            SCOPED_TRACE(position + ", go nodes " + std::to_string(nodes));
+            check_search_output(run_go(engine, position, "go nodes " + std::to_string(nodes)), position, 3);
+        }
+    quit_cleanly(engine);
+}
+
 TEST(Analysis, OnlyEstablishedScoresAreShown) {
     // Before this mate in 3 the aspiration windows fail high again and again
     // (+9.27 ... +173.03 as bounds): none of those is a line's evaluation. The

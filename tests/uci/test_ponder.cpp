@@ -146,14 +146,7 @@ TEST(Ponder, PonderhitStartsTheSearchItsGoLineAskedFor) {
     const std::vector<Case> cases = {
         {"a clock", "", MIDDLEGAME, "go ponder wtime 40000 btime 40000", 600, false, -1, {}},
         // 600000 / 40 is 15000, so 18 s.
-        {"one legal move",
-         "",
-         ONE_MOVE_MIDDLEGAME,
-         "go ponder wtime 600000 btime 600000",
-         18000,
-         true,
-         -1,
-         {"g3f1"}},
+        {"one legal move", "", ONE_MOVE_MIDDLEGAME, "go ponder wtime 600000 btime 600000", 18000, true, -1, {"g3f1"}},
         {"a depth after go infinite", "go infinite", MIDDLEGAME, "go ponder depth 5", 0, false, 5, {}},
         {"a movetime after go movetime", "go movetime 200", MIDDLEGAME, "go ponder movetime 600", 600, false, -1, {}},
         {"searchmoves",
