@@ -42,7 +42,8 @@ TEST(Ponder, BestmoveNamesTheExpectedReplyOnlyWithTheOption) {
     EngineProcess engine;
     SearchSummary plain = check_search_output(run_go(engine, MIDDLEGAME, "go depth 6"), MIDDLEGAME, 1);
     EXPECT_EQ(plain.ponder, "");
-    engine.send("setoption name Ponder value true");
+    // Names and values in any case.
+    engine.send("setoption name ponder value True");
     // The reply is legal after the move (the checker replays both) and is
     // the second move of the last line.
     SearchSummary s = check_search_output(run_go(engine, MIDDLEGAME, "go depth 6"), MIDDLEGAME, 1);
@@ -51,7 +52,7 @@ TEST(Ponder, BestmoveNamesTheExpectedReplyOnlyWithTheOption) {
     SearchSummary mate = check_search_output(run_go(engine, MATE_IN_ONE, "go depth 3"), MATE_IN_ONE, 1);
     EXPECT_EQ(mate.bestmove, "a1a8");
     EXPECT_EQ(mate.ponder, "");
-    engine.send("setoption name Ponder value false");
+    engine.send("setoption name PONDER value FALSE");
     EXPECT_EQ(check_search_output(run_go(engine, MIDDLEGAME, "go depth 6"), MIDDLEGAME, 1).ponder, "");
     // A value that is neither true nor false leaves it as it was.
     engine.send("setoption name Ponder value yes");
