@@ -429,6 +429,30 @@ TEST_F(SearchTest, StoppedSearchKeepsTheResultsOfCompletedSearches) {
     }
 }
 
+TEST_F(SearchTest, EveryThreadStopsOnTheNodeLimitOfAllThreadsByItself) {
+    // Under a node limit, or a level's node cap, a helper counts every
+    // thread's nodes and stops itself past the limit: it does not run on
+    // until the main thread, which may get no core for a while, raises the
+    // flag. Here the main thread has counted past the limit and stands
+    // still; the helper, at its poll, must stop and raise the flag.
+    search_threads_set(shared, 2);
+    SearchThread* helper = search_thread(shared, 1);
+    for (bool level : {false, true}) {
+        SCOPED_TRACE(level ? "a level's node cap" : "go nodes");
+        search_limits_reset(record, shared);
+        search_limits_set_depth(record, SEARCH_DEFAULT_DEPTH);
+        if (level) search_limits_set_level(record, 1000, 2);
+        else search_limits_set_nodes(record, 1000);
+        shared->stop.store(0);
+        search_thread_prepare(thread, record);
+        search_thread_prepare(helper, record);
+        EXPECT_EQ(search_should_stop(helper), 0);
+        thread->nodes.store(1001);
+        EXPECT_NE(search_should_stop(helper), 0);
+        EXPECT_EQ(shared->stop.load(), 1);
+    }
+}
+
 TEST_F(SearchTest, CurrmoveLinesFromDepthTen) {
     set("8/8/8/4k3/8/8/8/4K2R w K - 0 1");
     search(10);
