@@ -137,21 +137,52 @@ TEST(Levels, ATimedMoveWaitsTheWholePauseItsLevelDrew) {
     quit_cleanly(engine);
 }
 
-// Sends the command and returns the milliseconds until the bestmove, 0 when
-// it had come before (it is then in lines).
-double answer_time(EngineProcess& engine, const std::string& command, std::vector<std::string>* lines) {
-    if (count_bestmoves(*lines) > 0) return 0;
-    auto start = std::chrono::steady_clock::now();
-    engine.send(command);
-    EXPECT_TRUE(engine.read_until(is_bestmove, lines)) << engine.transcript();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+// Sends the go line, then after `delay` the command ("" none), and returns
+// the milliseconds from the later of that command and the search's last
+// line to the bestmove: what is left of the answer once the search is done,
+// the part a level's pause takes. A slow search (a sanitizer build) or a
+// slow exit is thus left out. 0 when the bestmove came before the command.
+double pause_time(EngineProcess& engine, const std::string& go, std::chrono::milliseconds delay,
+                  const std::string& command, std::vector<std::string>* lines) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point sent = Clock::now();
+    engine.send(go);
+    Clock::time_point last = sent;
+    bool command_sent = command.empty();
+    for (;;) {
+        std::optional<std::string> line;
+        if (!command_sent) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(delay - (Clock::now() - sent));
+            if (left.count() <= 0) {
+                engine.send(command);
+                last = std::max(last, Clock::now());
+                command_sent = true;
+                continue;
+            }
+            line = engine.read_line(left);
+            if (!line) continue;
+        } else {
+            line = engine.read_line();
+            if (!line) {
+                ADD_FAILURE() << "no bestmove" << engine.transcript();
+                return 0;
+            }
+        }
+        lines->push_back(*line);
+        if (is_bestmove(*line)) {
+            if (!command_sent) return 0;
+            return std::chrono::duration<double, std::milli>(Clock::now() - last).count();
+        }
+        last = Clock::now();
+    }
 }
 
 TEST(Levels, StopQuitAndTheClockEndThePauseAtOnce) {
     // The lowest level's node budget is spent at once; the move then waits
     // up to its pause, which stop (100 ms into a 900 ms budget), the clock
-    // (go movetime 1) and quit end at once: each kind takes less than half
-    // the pauses it ended, which a pause waited out would pass.
+    // (go movetime 1) and quit end at once: counted from the search's end,
+    // each kind takes less than half the pauses it ended, which a pause
+    // waited out would pass.
     std::vector<uint32_t> pauses = level_pauses(800, 8);
     EngineProcess engine;
     engine.send("setoption name UCI_LimitStrength value true");
@@ -163,11 +194,9 @@ TEST(Levels, StopQuitAndTheClockEndThePauseAtOnce) {
         engine.send("position " + MIDDLEGAME);
         std::vector<std::string> lines;
         if (by_stop) {
-            engine.send("go wtime 60000 btime 60000");
-            lines = engine.read_for(100ms);
-            waited[0] += answer_time(engine, "stop", &lines);
+            waited[0] += pause_time(engine, "go wtime 60000 btime 60000", 100ms, "stop", &lines);
         } else {
-            waited[1] += answer_time(engine, "go movetime 1", &lines);
+            waited[1] += pause_time(engine, "go movetime 1", 0ms, "", &lines);
         }
         drawn[by_stop ? 0 : 1] += pauses[size_t(k)];
         ASSERT_TRUE(engine.sync(&lines)) << engine.transcript();
@@ -176,19 +205,17 @@ TEST(Levels, StopQuitAndTheClockEndThePauseAtOnce) {
     EXPECT_LT(waited[0], drawn[0] / 2) << "stop";
     EXPECT_LT(waited[1], drawn[1] / 2) << "the clock";
     quit_cleanly(engine);
-    // quit, in two fresh engines during their first pause (581 ms).
+    // quit, in two fresh engines during their first pause (581 ms): the
+    // bestmove comes at once, then the process ends.
     double quit_waited = 0;
     for (int k = 0; k < 2; ++k) {
         EngineProcess quitting;
         quitting.send("setoption name UCI_LimitStrength value true");
         quitting.send("setoption name UCI_Elo value 800");
         quitting.send("position " + MIDDLEGAME);
-        quitting.send("go wtime 60000 btime 60000");
-        quitting.read_for(100ms);
-        auto start = std::chrono::steady_clock::now();
-        quitting.send("quit");
+        std::vector<std::string> lines;
+        quit_waited += pause_time(quitting, "go wtime 60000 btime 60000", 100ms, "quit", &lines);
         EXPECT_EQ(quitting.wait_exit(), 0) << quitting.transcript();
-        quit_waited += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     EXPECT_LT(quit_waited, double(pauses[0])) << "quit";
 }
