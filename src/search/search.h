@@ -88,9 +88,10 @@ struct RootMoveList {
 // table slots taken, which its thread writes and the others read, have a
 // line to themselves.
 struct alignas(64) SearchThread {
-    alignas(64) std::atomic<uint64_t> nodes;       // nodes this thread searched in the current search
-    std::atomic<uint64_t> hash_taken;              // free table slots this thread's stores took
-    alignas(64) int index;                         // 0: the main thread
+    alignas(64) std::atomic<uint64_t> nodes;  // nodes this thread searched in the current search
+    std::atomic<uint64_t> hash_taken;         // free table slots this thread's stores took
+    char counters_line_rest[64 - 2 * sizeof(std::atomic<uint64_t>)];  // left empty: the counters' line
+    alignas(64) int index;                                            // 0: the main thread
     bool keeps_lines;                              // whether it collects lines (the main thread alone reports)
     bool helpers_pending;                          // main thread: the helpers join after its first iteration
     SearchShared* shared;                          // what every thread shares
