@@ -9,11 +9,9 @@
 
 #include "platform.h"
 
-// Hands the message to the system interface, which prints it on stderr and
-// exits 1 without running static destructors.
-static void fatal_default_handler(const char* message) { platform_fatal(message); }
-
-FatalHandler fatal_handler = fatal_default_handler;
+// The system interface prints the message on stderr and exits 1 without
+// running static destructors.
+FatalHandler fatal_handler = platform_fatal;
 
 void fatal_error(const char* format, ...) {
     // Measure first, so that a message of any length comes out whole.
