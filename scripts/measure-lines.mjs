@@ -2,7 +2,7 @@
 // scripts/measure-lines, which finds the engine and chess.js):
 //
 //   node scripts/measure-lines.mjs --modules DIR --engine PATH --set NAME=FILE ...
-//        [--depth N] [--ponder-searches N] [--seed N]
+//        [--depth N] [--ponder-searches N] [--seed N] [--games N]
 //
 // For every set (one FEN a line, # comments) it searches each position to
 // the depth twice in one process, after Clear Hash: the first search is the
@@ -31,7 +31,7 @@ function fail(message) {
 }
 
 function parseArguments(argv) {
-  const args = { depth: 9, ponderSearches: 200, seed: 1, sets: [] };
+  const args = { depth: 9, ponderSearches: 200, seed: 1, games: 6, sets: [] };
   for (let i = 0; i < argv.length; i += 2) {
     const name = argv[i];
     const value = argv[i + 1];
@@ -45,6 +45,7 @@ function parseArguments(argv) {
     else if (name === '--depth') args.depth = Number(value);
     else if (name === '--ponder-searches') args.ponderSearches = Number(value);
     else if (name === '--seed') args.seed = Number(value);
+    else if (name === '--games') args.games = Number(value);
     else fail(`unknown argument ${name}`);
   }
   if (!args.modules || !args.engine || args.sets.length === 0) fail('--modules, --engine and --set are needed');
@@ -181,8 +182,47 @@ function finalLine(lines) {
   return last;
 }
 
+// No evaluation reaches this many centipawns: a score beyond it is a mate
+// or a window's edge, never one to show.
+const EVAL_SCORE_MAX = 12800;
+
+// Whether the line, played after the game's positions (keys), passes a
+// position that repeats an earlier one of the game or of the line: it may
+// end on the repeated position, never go on after it.
+function passesRepetition(fen, moves, gameKeys) {
+  const played = play(fen, moves);
+  if (!played) return false;
+  const seen = new Set(gameKeys.slice(0, -1));
+  const keys = played.keys;
+  for (let i = 0; i < keys.length - 1; ++i) {
+    if (seen.has(keys[i]) && i > 0) return true;
+    seen.add(keys[i]);
+  }
+  return false;
+}
+
+// Counts the scores out of the evaluation's range and the lines through a
+// repetition of every pv line into tally.
+function tallyTruth(fen, lines, tally, gameKeys = []) {
+  for (const line of lines) {
+    const pv = parsePv(line);
+    if (!pv) continue;
+    ++tally.lines;
+    const bounded = / (lower|upper)bound /.test(line);
+    if (pv.kind === 'cp' && Math.abs(pv.score) > EVAL_SCORE_MAX) {
+      ++tally[bounded ? 'boundOutOfRange' : 'exactOutOfRange'];
+      process.stderr.write(`score out of range: ${fen} | ${line}\n`);
+    }
+    if (passesRepetition(fen, pv.moves, gameKeys.length ? gameKeys : [keyOf(new Chess(fen))])) {
+      ++tally.throughRepetition;
+      process.stderr.write(`line through a repetition: ${fen} | ${line}\n`);
+    }
+  }
+}
+
 // Counts the mate scores of every pv line into tally.
 function tallyMates(fen, lines, tally) {
+  tallyTruth(fen, lines, tally);
   for (const line of lines) {
     const pv = parsePv(line);
     if (!pv) continue;
@@ -314,7 +354,43 @@ async function measurePonder(fens) {
   );
 }
 
-const tally = { mateShown: 0, mateWrong: 0, mateAsCp: 0 };
+// MultiPV 3 searches of every position, and games the engine plays against
+// itself from some of them, whose lines are read against the game's
+// positions (a line may not go on through a position of the game).
+async function measureMultiPvAndGames(fens, tally) {
+  const engine = new Engine(args.engine);
+  engine.send('setoption name MultiPV value 3');
+  for (const fen of fens) {
+    engine.send('setoption name Clear Hash');
+    const lines = await search(engine, fen, `go depth ${Math.max(args.depth - 2, 1)}`);
+    tallyTruth(fen, lines, tally);
+  }
+  engine.send('setoption name MultiPV value 1');
+  for (let g = 0; g < args.games && g < fens.length; ++g) {
+    const start = fens[(g * 7) % fens.length];
+    const board = new Chess(start);
+    const moves = [];
+    engine.send('ucinewgame');
+    while (!board.isGameOver() && moves.length < 120) {
+      engine.send(`position fen ${start}${moves.length ? ' moves ' + moves.join(' ') : ''}`);
+      engine.send('go nodes 20000');
+      const lines = await engine.readUntil((l) => l.startsWith('bestmove'));
+      const replay = new Chess(start);
+      const keys = [keyOf(replay)];
+      for (const m of moves) {
+        replay.move({ from: m.slice(0, 2), to: m.slice(2, 4), promotion: m[4] });
+        keys.push(keyOf(replay));
+      }
+      tallyTruth(replay.fen(), lines, tally, keys);
+      const best = lines[lines.length - 1].split(' ')[1];
+      board.move({ from: best.slice(0, 2), to: best.slice(2, 4), promotion: best[4] });
+      moves.push(best);
+    }
+  }
+  await engine.quit();
+}
+
+const tally = { mateShown: 0, mateWrong: 0, mateAsCp: 0, lines: 0, exactOutOfRange: 0, boundOutOfRange: 0, throughRepetition: 0 };
 const allFens = [];
 for (const set of args.sets) {
   await measureSet(set, tally);
@@ -323,5 +399,11 @@ for (const set of args.sets) {
 console.log(
   `mate scores over every line: ${tally.mateShown} score mate lines end in their mate, ` +
     `${tally.mateWrong} do not, ${tally.mateAsCp} mates left as cp +-30000`,
+);
+if (args.games >= 0) await measureMultiPvAndGames(allFens, tally);
+console.log(
+  `over ${tally.lines} lines (depth ${args.depth} twice, MultiPV 3, ${args.games} games): ` +
+    `${tally.exactOutOfRange} exact scores beyond +-${EVAL_SCORE_MAX} cp, ${tally.boundOutOfRange} bounds beyond it, ` +
+    `${tally.throughRepetition} lines through a repeated position`,
 );
 if (args.ponderSearches > 0) await measurePonder(allFens);

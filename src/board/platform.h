@@ -7,7 +7,9 @@
 // Linux too). Whole output lines come from output.h, the same on both.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Ends the process on an error-level message: the message on standard error,
 // exit status 1, no static destructors (a search thread may still run).
@@ -23,6 +25,33 @@ int64_t platform_time_us();
 // LF, CR LF, CR or NUL and keeps its end, which the command reader takes as a
 // space; the last one may have none.
 using PlatformLineHandler = bool (*)(const char* line);
+
+// Bytes of standard input being cut into lines: the line begun and whether
+// the last byte was a CR (whose LF, if one comes, is dropped).
+struct PlatformLineReader {
+    std::string line;
+    bool after_cr = false;
+};
+
+// Adds the bytes to the reader and hands each line they complete, with its
+// end, to take(std::string&&), at once: a CR ends its line without waiting
+// for the next byte. Stops early when take returns false; returns whether
+// it did not.
+template <typename Take>
+bool platform_lines_feed(PlatformLineReader* reader, const char* bytes, size_t count, Take take) {
+    for (size_t k = 0; k < count; ++k) {
+        const char c = bytes[k];
+        const bool lf_after_cr = reader->after_cr && c == '\n';
+        reader->after_cr = c == '\r';
+        if (lf_after_cr) continue;
+        reader->line += c;
+        if (c != '\n' && c != '\r' && c != '\0') continue;
+        std::string line = std::move(reader->line);
+        reader->line.clear();
+        if (!take(std::move(line))) return false;
+    }
+    return true;
+}
 
 // A task run on the main loop or on a thread of its own, with the number it was given.
 using PlatformTask = void (*)(uint32_t value);

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "fatal.h"
 #include "platform.h"
@@ -62,21 +63,26 @@ static void platform_open_standard_streams() {
     }
 }
 
-// Watch callback: reads one line from the channel and hands it over; the end
-// of input (or a channel that can no longer be read) hands over null.
+// Watch callback: reads what standard input has and hands over each line it
+// completes (GLib's own line reader would hold a line ended by CR until the
+// next byte shows whether an LF follows); the end of input (or a channel
+// that can no longer be read) hands over the unfinished line, then null.
 static gboolean platform_on_input(GIOChannel* channel, GIOCondition, gpointer) {
-    gchar* line = nullptr;
-    gsize length = 0;
-    GIOStatus status = g_io_channel_read_line(channel, &line, &length, nullptr, nullptr);
+    static PlatformLineReader reader;
+    char buffer[4096];
+    gsize got = 0;
+    GIOStatus status = g_io_channel_read_chars(channel, buffer, sizeof buffer, &got, nullptr);
     if (status == G_IO_STATUS_AGAIN) return TRUE;
-    if (status != G_IO_STATUS_NORMAL || !line) {
-        g_free(line);
+    if (status != G_IO_STATUS_NORMAL || got == 0) {
+        if (!reader.line.empty()) {
+            std::string last = std::move(reader.line);
+            reader.line.clear();
+            if (!platform_on_line(last.c_str())) return FALSE;
+        }
         platform_on_line(nullptr);
         return FALSE;
     }
-    bool keep = platform_on_line(line);
-    g_free(line);
-    return keep;
+    return platform_lines_feed(&reader, buffer, got, [](std::string&& line) { return platform_on_line(line.c_str()); });
 }
 
 void platform_loop_run(PlatformLineHandler on_line) {
@@ -90,6 +96,8 @@ void platform_loop_run(PlatformLineHandler on_line) {
     platform_channel = g_io_channel_unix_new(0);
     if (!platform_channel) fatal_error("Cannot create new uci GIOChannel!\n");
     g_io_channel_set_encoding(platform_channel, nullptr, nullptr);
+    // Unbuffered, a read returns what has arrived instead of waiting for more.
+    g_io_channel_set_buffered(platform_channel, FALSE);
     if (!g_io_add_watch(platform_channel, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), platform_on_input, nullptr))
         fatal_error("Cannot add watch on GIOChannel!\n");
     // 3. Run until quit, then let go of both.

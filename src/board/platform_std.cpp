@@ -84,28 +84,21 @@ static size_t platform_read_input(char* buffer, size_t size) {
 // ends the line).
 static void platform_reader_main() {
     PlatformQueue* queue = platform_queue();
-    std::string line;
-    bool after_cr = false;
+    PlatformLineReader reader;
     char buffer[4096];
     for (;;) {
         size_t got = platform_read_input(buffer, sizeof buffer);
         std::lock_guard<std::mutex> hold(queue->lock);
         if (got == 0) {
-            if (!line.empty()) queue->lines.push_back(std::move(line));
+            if (!reader.line.empty()) queue->lines.push_back(std::move(reader.line));
             queue->input_ended = true;
             queue->wake.notify_one();
             return;
         }
-        for (size_t k = 0; k < got; ++k) {
-            char c = buffer[k];
-            bool lf_after_cr = after_cr && c == '\n';
-            after_cr = c == '\r';
-            if (lf_after_cr) continue;
-            line += c;
-            if (c != '\n' && c != '\r' && c != '\0') continue;
+        platform_lines_feed(&reader, buffer, got, [queue](std::string&& line) {
             queue->lines.push_back(std::move(line));
-            line.clear();
-        }
+            return true;
+        });
         queue->wake.notify_one();
     }
 }

@@ -8,6 +8,11 @@
 
 inline constexpr int ENDGAME_MAX_PIECES = 4;
 
+// No evaluation reaches this many centipawns either way: nine queens, both
+// rooks, both bishops and both knights against a bare king, placed for the
+// most, stay below it. A search score beyond it is a mate or a window's edge.
+inline constexpr int32_t EVAL_SCORE_MAX = 12800;
+
 inline constexpr int32_t RANK_BONUS[8] = {0, 0, 0, 26, 77, 154, 256, 0};
 
 // Opening bonus of a knight per own pawn defending its square, by colour and square.

@@ -54,6 +54,7 @@ static SearchStopTest search_selected_test(const Search* search) {
 void search_limits_reset(Search* search, const SearchShared* shared) {
     search->depth_limit.store(0, std::memory_order_relaxed);
     search->node_limit = 0;
+    search->clock_game = false;
     search->node_cap = shared->node_cap;
     search->deadline.store(0, std::memory_order_relaxed);
     search->multipv = 1;

@@ -47,13 +47,16 @@ struct SearchPonder {
 // One search. go fills it before the search starts; afterwards only these
 // change while it runs: the deadline and the stop tests (ponderhit arms the
 // clock), the depth limit (the search itself lowers it to 1 for a single
-// legal move under a clock), and the hold (stop, ponderhit, quit). Every
+// legal move in a game under the clocks), and the hold (stop, ponderhit, quit). Every
 // search thread reads it through its record and keeps no copy.
 struct Search {
     // Deepest iteration (the main thread's iteration count is its own depth).
     std::atomic<uint32_t> depth_limit;
     // go nodes: the nodes of all threads (0: none).
     uint64_t node_limit;
+    // Whether the go line gave the clocks (wtime, btime): a game, where a
+    // single legal move is played at once.
+    bool clock_game;
     // The node cap: the smaller of the shared record's cap and a playing
     // level's budget (0: none).
     uint64_t node_cap;

@@ -12,6 +12,11 @@ static constexpr int SEARCH_MATE_LINE_NODES = 100000;
 static constexpr int SEARCH_MATE_LINE_PLIES = 7;
 // How far back from the end of a line the mate search starts at most.
 static constexpr int SEARCH_MATE_LINE_BACK = 6;
+// Most moves the mate search makes when it chooses among the root's mates
+// (a few dozen milliseconds at most), and in a game under the clocks, where
+// the time it takes is the player's (a few milliseconds).
+static constexpr int SEARCH_MATE_CHOICE_NODES = 200000;
+static constexpr int SEARCH_MATE_CHOICE_NODES_GAME = 20000;
 // Most nodes of the one-ply search that chooses a move where nothing else does.
 static constexpr int SEARCH_LINE_GUESS_NODES = 20000;
 
@@ -20,6 +25,25 @@ static bool search_line_push(Position* position, Move* line, int* made, Move m) 
     if (m == MOVE_NULL || !move_is_pseudo_legal(position, m) || !move_make(position, m)) return false;
     line[(*made)++] = m;
     return true;
+}
+
+// Whether the position repeats one earlier in the line or in the game: a
+// line shown ends there.
+static bool search_line_repeats(const Position* position) { return position_repetition_count(position) > 0; }
+
+// Makes m on the position and appends it to the line when it is legal there
+// and, unless the line may end in a cycle (a drawn score's), reaches no
+// position that repeats; a move that would is taken back and ends the line
+// (*ended). A move that reaches a repetition with the cycle allowed is kept
+// and ends the line too.
+static bool search_line_add(Position* position, Move* line, int* made, Move m, bool cycle_allowed, bool* ended) {
+    if (!search_line_push(position, line, made, m)) return false;
+    if (!search_line_repeats(position)) return true;
+    *ended = true;
+    if (cycle_allowed) return true;
+    move_unmake(position);
+    --*made;
+    return false;
 }
 
 // Whether the side to move has a legal move.
@@ -66,32 +90,46 @@ static Move search_shown_move(SearchThread* thread, const Position* position) {
     return slot->key == position->key ? slot->move : MOVE_NULL;
 }
 
-// Appends the moves of a cached line from the position while they are legal
-// and the line is shorter than wanted; whether it added any.
-static bool search_line_follow(Position* position, Move* line, int* made, int wanted, const SearchPvCacheEntry* slot) {
+// Appends the moves of a cached line from the position while they are legal,
+// the line is shorter than wanted and no cycle ends it; whether it added any.
+static bool search_line_follow(Position* position, Move* line, int* made, int wanted, const SearchPvCacheEntry* slot,
+                               bool cycle_allowed, bool* ended) {
     int before = *made;
     if (slot->key == position->key)
-        for (int i = 0; i < slot->length && *made < wanted; ++i)
-            if (!search_line_push(position, line, made, slot->moves[i])) break;
+        for (int i = 0; i < slot->length && *made < wanted && !*ended; ++i)
+            if (!search_line_add(position, line, made, slot->moves[i], cycle_allowed, ended)) break;
     return *made > before;
 }
 
-int search_extend_line(SearchThread* thread, Position* position, Move* line, int made, int wanted) {
+// search_extend_line, for a line whose cycle may show (a drawn score's) or
+// not; *ended tells that a cycle ended the line.
+static int search_line_extend(SearchThread* thread, Position* position, Move* line, int made, int wanted,
+                              bool cycle_allowed, bool* ended) {
     const HashTable* table = thread->shared->table;
-    while (made < wanted) {
-        // A position already in the line would start a cycle.
-        if (made > 0 && position_repetition_count(position) > 0) break;
+    // A line that already stands on a repeated position ends there.
+    if (made > 0 && search_line_repeats(position)) *ended = true;
+    while (made < wanted && !*ended) {
         // The line cache's line from here, the table's move, the line shown
         // before from here, or the move to the position the table rates best.
         if (search_line_follow(position, line, &made, wanted,
-                               &thread->pv_cache.entries[position->key % SEARCH_PV_CACHE_SIZE]))
+                               &thread->pv_cache.entries[position->key % SEARCH_PV_CACHE_SIZE], cycle_allowed, ended))
             continue;
-        if (search_line_push(position, line, &made, hash_stored_move(table, position->key))) continue;
-        if (search_line_push(position, line, &made, search_shown_move(thread, position))) continue;
-        if (!search_line_push(position, line, &made, search_best_child(table, position))) break;
+        if (*ended) break;
+        if (search_line_add(position, line, &made, hash_stored_move(table, position->key), cycle_allowed, ended))
+            continue;
+        if (*ended) break;
+        if (search_line_add(position, line, &made, search_shown_move(thread, position), cycle_allowed, ended))
+            continue;
+        if (*ended) break;
+        if (!search_line_add(position, line, &made, search_best_child(table, position), cycle_allowed, ended)) break;
     }
     line[made] = MOVE_NULL;
     return made;
+}
+
+int search_extend_line(SearchThread* thread, Position* position, Move* line, int made, int wanted) {
+    bool ended = false;
+    return search_line_extend(thread, position, line, made, wanted, true, &ended);
 }
 
 // Quiescence for the lines: the evaluation (on the lines' own cache), then
@@ -136,13 +174,16 @@ static Move search_line_guess(SearchThread* thread, Position* position) {
     return best;
 }
 
-// Completes the line to `wanted` moves: search_extend_line, and where it
-// finds no move (and the line does not repeat), the one-ply search's.
-static int search_line_complete(SearchThread* thread, Position* position, Move* line, int made, int wanted) {
+// Completes the line to `wanted` moves: the extension, and where it finds
+// no move, the one-ply search's; a cycle ends it (search_line_add).
+static int search_line_complete(SearchThread* thread, Position* position, Move* line, int made, int wanted,
+                                bool cycle_allowed) {
+    bool ended = false;
     for (;;) {
-        made = search_extend_line(thread, position, line, made, wanted);
-        if (made >= wanted || (made > 0 && position_repetition_count(position) > 0)) break;
-        if (!search_line_push(position, line, &made, search_line_guess(thread, position))) break;
+        made = search_line_extend(thread, position, line, made, wanted, cycle_allowed, &ended);
+        if (made >= wanted || ended) break;
+        if (!search_line_add(position, line, &made, search_line_guess(thread, position), cycle_allowed, &ended))
+            break;
     }
     line[made] = MOVE_NULL;
     return made;
@@ -174,7 +215,7 @@ static bool search_mate_try(SearchMateSearch* mate, Position* position, Move m, 
 // MOVE_NULL: the table's move, then checks, then (with room for a reply and
 // a mate after it) every other move.
 static Move search_mate_move(SearchMateSearch* mate, Position* position, int plies) {
-    Move stored = hash_stored_move(mate->table, position->key);
+    Move stored = mate->table ? hash_stored_move(mate->table, position->key) : MOVE_NULL;
     if (stored != MOVE_NULL && move_is_pseudo_legal(position, stored) && search_mate_try(mate, position, stored, plies))
         return stored;
     MoveList list;
@@ -298,21 +339,29 @@ void search_collect_pv(SearchThread* thread, Position* position, RootMove* entry
     const int winner = entry->score > 0 ? position->xside : position->side;
     const SearchShownEntry shown = *search_shown_slot(thread, position->key);
     const bool shown_here = shown.key == position->key;
-    // 1. For an exact score the line the search collected, each move checked;
-    //    for a bound, none.
+    // 1. For an exact score the line the search collected, each move checked,
+    //    for a bound none; a position that repeats one of the line or the
+    //    game (the root move's own too) ends it.
     int made = 0;
+    bool ended = search_line_repeats(position);
     if (entry->bound == HASH_EXACT)
-        for (int i = 0; i < thread->pv.length[0]; ++i)
+        for (int i = 0; i < thread->pv.length[0] && !ended; ++i) {
             if (!search_line_push(position, entry->pv, &made, thread->pv.moves[0][i])) break;
+            ended = search_line_repeats(position);
+        }
     // 2. At least the iteration depth in moves, a reply, and as long as the
-    //    line shown before from here; a mate's line to the mate.
+    //    line shown before from here; a mate's line to the mate. Only a
+    //    drawn score's completion may run into a cycle (and end on it).
     int wanted = depth - 1 < 1 ? 1 : depth - 1;
     if (shown_here && shown.length > wanted) wanted = shown.length;
     if (wanted > SEARCH_MAX_PV) wanted = SEARCH_MAX_PV;
     if (wanted < made) wanted = made;
     const bool mate_score = entry->score == SEARCH_MATE || entry->score == -SEARCH_MATE;
-    made = mate_score ? search_extend_line(thread, position, entry->pv, made, SEARCH_MAX_PV)
-                      : search_line_complete(thread, position, entry->pv, made, wanted);
+    const bool cycle_allowed = entry->score == 0;
+    if (!ended)
+        made = mate_score ? search_line_extend(thread, position, entry->pv, made, SEARCH_MAX_PV, false, &ended)
+                          : search_line_complete(thread, position, entry->pv, made, wanted, cycle_allowed);
+    entry->pv[made] = MOVE_NULL;
     // 3. A mate's line ends in that mate, or shows no more than any other.
     entry->mate = 0;
     if (mate_score) {
@@ -322,11 +371,126 @@ void search_collect_pv(SearchThread* thread, Position* position, RootMove* entry
             entry->pv[made] = MOVE_NULL;
         } else {
             for (; made > wanted; --made) move_unmake(position);
-            made = search_line_complete(thread, position, entry->pv, made, wanted);
+            made = search_line_complete(thread, position, entry->pv, made, wanted, false);
         }
     }
     // 4. Remember it and take its moves back.
     search_remember_line(thread, position, entry->pv, made);
+}
+
+// Whether the mate comes within `moves` moves after the root move m (made
+// and taken back here): the root's side mating when `winning`, else being
+// mated.
+static bool search_root_mate_within(SearchMateSearch* mate, Position* position, Move m, int moves, bool winning) {
+    if (!move_make(position, m)) return false;
+    bool proved = winning ? (search_is_mate(position) || (moves >= 2 && search_mate_proves(mate, position, 2 * moves - 2)))
+                          : search_mate_proves(mate, position, 2 * moves - 1);
+    move_unmake(position);
+    return proved;
+}
+
+void search_choose_mate(SearchThread* thread, Position* position, RootMoveList* root) {
+    if (!thread->keeps_lines || root->count == 0) return;
+    const RootMove& best = root->moves[0];
+    if (best.depth == 0 || (best.score != SEARCH_MATE && best.score != -SEARCH_MATE)) return;
+    const bool winning = best.score > 0;
+    const Move before_move = best.move;
+    const int before_mate = best.mate;
+    // The table's moves come first in the mate search: they make its proofs
+    // short. What it proves does not depend on them, only how soon.
+    SearchMateSearch mate = {thread->shared->table, winning ? position->side : position->xside,
+                             thread->search->clock_game ? SEARCH_MATE_CHOICE_NODES_GAME : SEARCH_MATE_CHOICE_NODES};
+    const int most = (SEARCH_MATE_LINE_PLIES + 1) / 2;
+    // 1. Mates by distance, one move more at a time, over every root move
+    //    the loser is mated after (the winner: every root move), until the
+    //    winner has a mate or the loser a single move left unproved, or the
+    //    budget runs out. proved[k]: the distance in moves, 0 while unproved.
+    int proved[MOVELIST_CAPACITY] = {};
+    int tried = 0;  // the last distance tried over every move
+    for (int n = 1; n <= most; ++n) {
+        int found = 0, open = 0;
+        for (uint32_t k = 0; k < root->count && mate.budget > 0; ++k) {
+            if (proved[k] != 0 || (!winning && root->moves[k].score != -SEARCH_MATE)) continue;
+            if (search_root_mate_within(&mate, position, root->moves[k].move, n, winning)) {
+                proved[k] = n;
+                ++found;
+            } else {
+                ++open;
+            }
+        }
+        if (mate.budget <= 0) break;
+        tried = n;
+        if (winning ? found > 0 : open <= 1) break;
+    }
+    // 2. The winner: the lowest move code among the shortest mates proved.
+    //    The loser: the move left unproved longest, or else the lowest move
+    //    code among the longest mates proved; among several left unproved,
+    //    the longest mate its line showed, then the search's order.
+    uint32_t chosen = root->count;
+    for (uint32_t k = 0; k < root->count; ++k) {
+        const RootMove& entry = root->moves[k];
+        if (!winning && entry.score != -SEARCH_MATE) continue;
+        if (winning) {
+            if (proved[k] == 0) continue;
+            if (chosen == root->count || proved[k] < proved[chosen] ||
+                (proved[k] == proved[chosen] && entry.move < root->moves[chosen].move))
+                chosen = k;
+            continue;
+        }
+        const bool open = proved[k] == 0;
+        if (chosen == root->count) {
+            chosen = k;
+            continue;
+        }
+        const bool chosen_open = proved[chosen] == 0;
+        if (open != chosen_open) {
+            if (open) chosen = k;
+        } else if (open) {
+            if (-entry.mate > -root->moves[chosen].mate) chosen = k;
+        } else if (proved[k] > proved[chosen] ||
+                   (proved[k] == proved[chosen] && entry.move < root->moves[chosen].move)) {
+            chosen = k;
+        }
+    }
+    if (chosen == root->count) return;
+    // The loser's move left alone: its own distance, if the mate search
+    // reaches it, so that its line shows the mate with the best defence.
+    for (int n = tried + 1; !winning && proved[chosen] == 0 && n <= most && mate.budget > 0; ++n)
+        if (search_root_mate_within(&mate, position, root->moves[chosen].move, n, false)) proved[chosen] = n;
+    // 3. The chosen move heads the list with the mate score.
+    if (chosen > 0) {
+        RootMove entry = root->moves[chosen];
+        for (uint32_t j = chosen; j > 0; --j) root->moves[j] = root->moves[j - 1];
+        entry.score = best.score;
+        entry.bound = HASH_EXACT;
+        entry.depth = root->moves[1].depth;
+        if (entry.seldepth < uint32_t(entry.depth)) entry.seldepth = uint32_t(entry.depth);
+        root->moves[0] = entry;
+    }
+    // 4. Its line: the mate search's for a distance proved, so that score
+    //    mate N and the move agree; else the line it had when it ended in a
+    //    mate, or the lines' own.
+    RootMove* entry = &root->moves[0];
+    const int moves = proved[chosen];
+    move_make(position, entry->move);
+    if (moves > 0) {
+        mate.budget = SEARCH_MATE_LINE_NODES;
+        const int plies = winning ? 2 * moves - 2 : 2 * moves - 1;
+        int made = plies > 0 ? search_mate_line(&mate, position, entry->pv, 0, plies) : 0;
+        if (search_is_mate(position)) {
+            entry->pv[made] = MOVE_NULL;
+            entry->mate = winning ? (made + 2) / 2 : -(made + 1) / 2;
+            search_remember_line(thread, position, entry->pv, made);
+        } else {
+            for (; made > 0; --made) move_unmake(position);
+            search_collect_pv(thread, position, entry, entry->depth);
+        }
+    } else if (entry->mate == 0 || entry->move != before_move) {
+        if (entry->mate == 0) search_collect_pv(thread, position, entry, entry->depth);
+    }
+    move_unmake(position);
+    // 5. A line that changed is shown again.
+    if (entry->move != before_move || entry->mate != before_mate) entry->reported = false;
 }
 
 Move search_expected_reply(SearchThread* thread, Position* position, const RootMove* entry) {

@@ -37,15 +37,21 @@ struct SearchProgress {
 // leaves the multipv field out. A score outside its search window carries
 // lowerbound or upperbound; a mate score whose line ends in the mate is
 // given in moves to it (score mate N, negative when the side to move is
-// mated), any other score in centipawns.
+// mated), any other score within the evaluation's range in centipawns; a
+// score that is neither is left out.
 static char* search_format_pv_line(char* out, const RootMove* entry, int multipv, const SearchProgress* now) {
     if (multipv > 0) out += sprintf(out, "info multipv %d ", multipv);
     else out += sprintf(out, "info ");
-    const char* bound = entry->bound == HASH_LOWER ? " lowerbound" : entry->bound == HASH_UPPER ? " upperbound" : "";
+    // A mate the line ends in is proved, whatever window the search had.
     const bool mate = entry->mate != 0 && (entry->score == SEARCH_MATE || entry->score == -SEARCH_MATE);
-    out += sprintf(out, "depth %d seldepth %u score %s %d%s time %llu nodes %llu nps %llu hashfull %u pv ",
-                   entry->depth, entry->seldepth, mate ? "mate" : "cp", mate ? entry->mate : entry->score, bound,
-                   now->time, now->nodes, now->nps, now->hashfull);
+    const char* bound = mate                         ? ""
+                        : entry->bound == HASH_LOWER ? " lowerbound"
+                        : entry->bound == HASH_UPPER ? " upperbound"
+                                                     : "";
+    out += sprintf(out, "depth %d seldepth %u ", entry->depth, entry->seldepth);
+    if (search_score_showable(entry))
+        out += sprintf(out, "score %s %d%s ", mate ? "mate" : "cp", mate ? entry->mate : entry->score, bound);
+    out += sprintf(out, "time %llu nodes %llu nps %llu hashfull %u pv ", now->time, now->nodes, now->nps, now->hashfull);
     move_to_text(entry->move, out);
     while (*out) ++out;
     *out++ = ' ';
@@ -59,6 +65,11 @@ double search_seconds(const SearchThread* thread) {
     return double(platform_time_us() - thread->search->start_time) / 1e6;
 }
 
+bool search_score_showable(const RootMove* entry) {
+    if (entry->score == SEARCH_MATE || entry->score == -SEARCH_MATE) return entry->mate != 0;
+    return entry->score >= -EVAL_SCORE_MAX && entry->score <= EVAL_SCORE_MAX;
+}
+
 void search_print_pv_lines(const SearchThread* thread, RootMoveList* root) {
     const SearchShared* shared = thread->shared;
     double seconds = search_seconds(thread);
@@ -69,8 +80,10 @@ void search_print_pv_lines(const SearchThread* thread, RootMoveList* root) {
     char* out = buffer;
     int printed = 0;
     for (uint32_t j = 0; j < root->pv_count && j < SEARCH_MAX_MULTIPV; ++j) {
-        // Lines not yet searched have no score to show.
-        if (root->moves[j].depth == 0) continue;
+        // Lines not yet searched have no score to show, nor lines whose
+        // score is no evaluation; the first line, the move to play, is
+        // shown without one.
+        if (root->moves[j].depth == 0 || (j > 0 && !search_score_showable(&root->moves[j]))) continue;
         if (++printed == 1) root->shown_first = root->moves[j].move;
         out = search_format_pv_line(out, &root->moves[j], root->pv_count == 1 ? 0 : printed, &now);
         root->moves[j].reported = true;
@@ -79,7 +92,9 @@ void search_print_pv_lines(const SearchThread* thread, RootMoveList* root) {
 }
 
 void search_report(const SearchThread* thread, RootMoveList* root, uint32_t k) {
-    if (root->moves[k].bound == HASH_EXACT) search_print_pv_lines(thread, root);
+    const RootMove& entry = root->moves[k];
+    if (entry.bound == HASH_EXACT || (entry.mate != 0 && search_score_showable(&entry)))
+        search_print_pv_lines(thread, root);
 }
 
 void search_report_final(const SearchThread* thread, RootMoveList* root) {

@@ -114,21 +114,15 @@ static uint32_t search_place_line(RootMoveList* root, uint32_t k) {
 static void search_aspiration(SearchThread* thread, Position* position, RootMoveList* root, uint32_t k, int depth,
                               int alpha, int beta, int delta, bool failed_high) {
     bool failed_low = false;
-    // The bounds the searches of this move have proved so far: a score that
-    // is both the highest lower bound and the lowest upper bound is exact.
-    int proved_low = failed_high ? alpha : -SEARCH_INFINITY;
-    int proved_high = SEARCH_INFINITY;
     for (;;) {
         // 1-2. Search; an interrupted result is discarded.
         int v = -search_alpha_beta(thread, position, -beta, -alpha, depth - 1, 1, 0);
         if (search_should_stop(thread)) return;
-        // 3. Record it: outside the window it is only a bound.
+        // 3. Record it: outside the window it is only a bound. A move that
+        //    failed high and then low at the same value has no exact score
+        //    either: both values are window edges the table's bounds gave.
         RootMove* entry = &root->moves[k];
-        uint8_t bound = search_bound(v, alpha, beta);
-        if (v <= alpha && v < proved_high) proved_high = v;
-        if (v >= beta && v > proved_low) proved_low = v;
-        if (proved_low == proved_high) bound = HASH_EXACT;
-        search_record(thread, entry, v, depth, bound);
+        search_record(thread, entry, v, depth, search_bound(v, alpha, beta));
         search_collect_pv(thread, position, entry, depth);
         // 4. Keep the lines in score order.
         k = search_place_line(root, k);
@@ -304,9 +298,10 @@ void search_run(SearchThread* thread, Search* search, const Position* position) 
     } else if (search->depth_limit.load(std::memory_order_relaxed) == 0) {
         eval_evaluate(thread->eval_cache, root_position);  // the value is not used
     } else {
-        // A single legal move under a clock is played at once, after a
-        // depth-1 search that reports it.
-        if (root->count == 1 && search->deadline.load(std::memory_order_relaxed) != 0)
+        // A single legal move in a game under the clocks is played at once,
+        // after a depth-1 search that reports it; any other limit searches
+        // it as any root, so that analysis shows what it leads to.
+        if (root->count == 1 && search->clock_game && search->deadline.load(std::memory_order_relaxed) != 0)
             search->depth_limit.store(1, std::memory_order_relaxed);
         // A playing level (its lines set) searches alone: its node budget
         // split among threads bought less play than in one, so Threads would
@@ -321,5 +316,9 @@ void search_run(SearchThread* thread, Search* search, const Position* position) 
             search_helpers_wait(shared);
         }
         thread->helpers_pending = false;
+        // 4. Among mates, the shortest for the winner and the longest
+        //    defence for the loser; a changed line is shown.
+        search_choose_mate(thread, root_position, root);
+        search_report_final(thread, root);
     }
 }

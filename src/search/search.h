@@ -209,6 +209,16 @@ int search_extend_line(SearchThread* thread, Position* position, Move* line, int
 // sees it.
 void search_collect_pv(SearchThread* thread, Position* position, RootMove* entry, int depth);
 
+// After the search, when the best root move is a mate: the winner plays the
+// shortest mate the mate search proves among all root moves, the loser the
+// longest defence (a mate it cannot prove within its reach counting as
+// longest), the lowest move code among equals, whatever order the search
+// left. The chosen move heads the list, its line ends in the mate it was
+// chosen for, and a changed line is marked to be shown again. The position
+// is left as it was; the table is not read, so the choice depends on the
+// position alone.
+void search_choose_mate(SearchThread* thread, Position* position, RootMoveList* root);
+
 // The reply a bestmove names for pondering after the entry's move: the
 // second move of its line, the table's move, or the first legal reply;
 // MOVE_NULL when the move ends the game. The position is left as it was.
@@ -231,6 +241,11 @@ unsigned long long search_milliseconds(double seconds);
 
 // Prints the currmovenumber line.
 void search_print_currmove(int number, Move move);
+
+// Whether the entry's score can be shown: a mate whose line ends in it, or a
+// score within the evaluation's range. Anything else is a window's edge the
+// search passed on, or a mate the lines could not take to its end.
+bool search_score_showable(const RootMove* entry);
 
 // Prints the principal-variation lines of the first pv_count root moves that
 // have been searched, each with the search's current time and the node count

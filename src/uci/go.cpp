@@ -165,8 +165,9 @@ void uci_cmd_go(const char* full_text) {
     bool analysis = false;
     const char* first = word.c_str();
     if (!uci_strcasecmp(first, "depth")) {
+        // Depth 0 searches one ply: the move played is always a searched one.
         if (uci_read_number(p, &value) && value >= 0)
-            search_limits_set_depth(search, uint32_t(value > 127 ? 127 : value));
+            search_limits_set_depth(search, uint32_t(value > 127 ? 127 : value < 1 ? 1 : value));
     } else if (!uci_strcasecmp(first, "movetime")) {
         if (uci_read_number(p, &value)) {
             int64_t given = value < 0 ? 0 : value > int64_t(UINT32_MAX) ? int64_t(UINT32_MAX) : value;
@@ -184,6 +185,7 @@ void uci_cmd_go(const char* full_text) {
         if (uci_read_number(p, &value) && value >= 0) search_limits_set_nodes(search, uint64_t(value));
     } else {
         SearchClock clock = uci_go_clock(text);
+        search->clock_game = true;
         uci_go_time(search, search_time_budget(uci_position->side, &clock, overhead));
     }
     if (search->ponder.active) {
@@ -197,7 +199,7 @@ void uci_cmd_go(const char* full_text) {
                 move_unmake(uci_position);
                 ++legal;
             }
-        search->ponder.single_move = legal == 1;
+        search->ponder.single_move = legal == 1 && search->clock_game;
     }
     // A playing level caps the nodes and widens the lines, except in analysis
     // (go infinite) and against a bare king, where it plays its best.

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "eval.h"
 #include "move.h"
 
 namespace {
@@ -68,16 +69,22 @@ std::optional<SearchLine> parse_pv_line(const std::vector<std::string>& words) {
         line.multipv = std::stoi(words[2]);
         at = 3;
     }
-    if (!words_match(words, at, {"depth", "#", "seldepth", "#", "score", "#", "#"}) || !is_unsigned(words[at + 1]) ||
-        !is_unsigned(words[at + 3]) || (words[at + 5] != "cp" && words[at + 5] != "mate") || !is_signed(words[at + 6]))
+    if (!words_match(words, at, {"depth", "#", "seldepth", "#"}) || !is_unsigned(words[at + 1]) ||
+        !is_unsigned(words[at + 3]))
         return std::nullopt;
-    line.mate = words[at + 5] == "mate";
-    if (line.mate && words[at + 6] == "0") return std::nullopt;
     line.depth = std::stoi(words[at + 1]);
     line.seldepth = std::stoi(words[at + 3]);
-    line.score = std::stoi(words[at + 6]);
-    at += 7;
-    if (at < words.size() && (words[at] == "lowerbound" || words[at] == "upperbound")) line.bound = words[at++];
+    at += 4;
+    // The score, unless the line has none to show.
+    line.scored = words_match(words, at, {"score", "#", "#"});
+    if (line.scored) {
+        if ((words[at + 1] != "cp" && words[at + 1] != "mate") || !is_signed(words[at + 2])) return std::nullopt;
+        line.mate = words[at + 1] == "mate";
+        if (line.mate && words[at + 2] == "0") return std::nullopt;
+        line.score = std::stoi(words[at + 2]);
+        at += 3;
+        if (at < words.size() && (words[at] == "lowerbound" || words[at] == "upperbound")) line.bound = words[at++];
+    }
     static const std::vector<const char*> FIELDS = {"time", "#", "nodes", "#", "nps", "#", "hashfull", "#", "pv"};
     if (!words_match(words, at, FIELDS) || words.size() < at + FIELDS.size() + 1) return std::nullopt;
     if (!is_unsigned(words[at + 1]) || !is_unsigned(words[at + 3]) || !is_unsigned(words[at + 5]) ||
@@ -287,7 +294,9 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
             EXPECT_LE(line->depth, iteration) << text;
             EXPECT_GE(line->seldepth, line->depth) << text;
             EXPECT_LE(line->hashfull, 1000) << text;
-            if (line->mate) {
+            if (!line->scored) {
+                EXPECT_LE(line->multipv, 1) << "a line without a score below the first: " << text;
+            } else if (line->mate) {
                 // Mate in N moves: the line ends in it, 2N - 1 plies long for
                 // the side to move, 2|N| for the side that is mated.
                 ++summary.mate_lines;
@@ -295,9 +304,13 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
                 EXPECT_EQ(line->score, plies % 2 == 1 ? (plies + 1) / 2 : -plies / 2) << text;
                 EXPECT_TRUE(ends_in_mate(position, line->moves)) << "mate line without the mate: " << text;
             } else {
-                EXPECT_LE(line->score, 30000) << text;
-                EXPECT_GE(line->score, -30000) << text;
+                // No evaluation goes beyond its range: a score past it is a
+                // window's edge, never to be shown, exact or as a bound.
+                EXPECT_LE(line->score, EVAL_SCORE_MAX) << text;
+                EXPECT_GE(line->score, -EVAL_SCORE_MAX) << text;
             }
+            EXPECT_EQ(line_moves_through_repetition(position, line->moves), 0)
+                << "line going on past a repeated position: " << text;
             EXPECT_LE(line->moves.size(), 65u) << text;
             EXPECT_GE(line->time, max_time) << "time went back: " << text;
             max_time = std::max(max_time, line->time);
@@ -314,7 +327,9 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
                 group.push_back(line->moves[0]);
                 // A mate counts as the search scores it: +-30000, whatever its distance.
                 if (line->multipv >= 1 && size_t(line->multipv) <= pv_count)
-                    score_of_index[line->multipv] = line->mate ? (line->score > 0 ? 30000 : -30000) : line->score;
+                    score_of_index[line->multipv] = !line->scored ? 30001
+                                                    : line->mate  ? (line->score > 0 ? 30000 : -30000)
+                                                                  : line->score;
             }
             if (line->multipv <= 1) {
                 summary.last_pv_move = line->moves[0];
@@ -389,6 +404,21 @@ void quit_cleanly(EngineProcess& engine) {
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
     EXPECT_EQ(engine.error_output(), "");
+}
+
+int line_moves_through_repetition(const std::string& position, const std::vector<std::string>& moves) {
+    Position* p = position_new();
+    int through = 0;
+    if (set_position(p, position))
+        for (size_t k = 0; k + 1 < moves.size(); ++k) {
+            if (!make_move_text(p, moves[k])) break;
+            if (position_repetition_count(p) > 0) {
+                through = int(k) + 1;
+                break;
+            }
+        }
+    position_free(p);
+    return through;
 }
 
 int checks_in_line(const std::string& position, const std::vector<std::string>& moves) {

@@ -18,6 +18,7 @@ struct SearchLine {
     int multipv = 0;                 // PV: 0 when the line has no multipv field
     int score = 0;                   // PV and NO_MOVE: centipawns, or N of "mate N"
     bool mate = false;               // PV and NO_MOVE: the score is "mate N"
+    bool scored = true;              // PV: the line has a score (the first line may have none)
     int seldepth = 0;                // PV
     std::string bound;               // PV: "", "lowerbound" or "upperbound"
     uint64_t nodes = 0;              // PV and TIME
@@ -35,6 +36,11 @@ std::optional<SearchLine> parse_search_line(const std::string& line);
 // text of a position command after its word: "startpos" or "fen <fields>",
 // either followed by "moves ..."), or an empty string when all are legal.
 std::string first_illegal_move(const std::string& position, const std::vector<std::string>& moves);
+
+// The number of moves of the line after which it goes on from a position
+// that repeats one earlier in the line or in the game (0: none), played in
+// turn from the position (a position command's text).
+int line_moves_through_repetition(const std::string& position, const std::vector<std::string>& moves);
 
 // How many moves of the line give check, played in turn from the position
 // (a position command's text); the count stops at the first illegal move.
@@ -74,8 +80,10 @@ struct SearchSummary {
 // seldepth never below depth, time and node counts never decreasing, bound
 // scores only in the last group of an iteration, every pv and the bestmove
 // legal in `position`, every "score mate N" line ending in checkmate with N
-// its length in moves (negative when the side to move is mated), and a
-// centipawn score within +-30000. Failures are reported through gtest.
+// its length in moves (negative when the side to move is mated), a
+// centipawn score (exact or a bound) within the evaluation's range, a line
+// without a score only first, and no line going on past a position that
+// repeats one of the line or of the game. Failures are reported through gtest.
 SearchSummary check_search_output(const std::vector<std::string>& lines, const std::string& position, size_t pv_count);
 
 // The node count of the last info time line (0 when there is none).

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -106,10 +107,10 @@ TEST(Analysis, OnlyEstablishedScoresAreShown) {
         }
     }
     for (int score : scores) EXPECT_LT(score, 1200) << score;
-    // The mating line is shown whole, with its distance.
+    // The mating line is shown whole, with its distance (several rook moves
+    // mate in 3; check_search_output replays it to the mate).
     SearchLine last = last_pv(lines);
-    std::vector<std::string> mate = {"g1h1", "h7g8", "h1h2", "g8f8", "h2h8"};
-    EXPECT_EQ(last.moves, mate);
+    EXPECT_EQ(last.moves.size(), 5u);
     EXPECT_TRUE(last.mate);
     EXPECT_EQ(last.score, 3);
     quit_cleanly(engine);
@@ -117,10 +118,13 @@ TEST(Analysis, OnlyEstablishedScoresAreShown) {
 
 TEST(Analysis, MatesAreShownInMovesWithTheirWholeLine) {
     // Mates in 1 to 5 for the side to move and against it (distances with
-    // best play, as stockfish gives them). The search scores every mate the
-    // same, so N is the length of the line shown, which must end in that
-    // mate (check_search_output replays it). The second search finds the
-    // table of the first and stops at depth 1: its line still reaches the mate.
+    // best play: after g7g6 in the last but one, c4b3 mates in 2, so the
+    // king's moves, mated in 3, are the longest defence). The search scores every mate the
+    // same; after it the winner plays the shortest mate and the loser the
+    // longest defence, so within the mate search's reach (4 moves) N is the
+    // distance, and the line ends in that mate (check_search_output replays
+    // it). The second search finds the table of the first and stops at
+    // depth 1: it plays the same move, and its line still reaches the mate.
     struct Case {
         std::string position;
         int distance;
@@ -130,7 +134,7 @@ TEST(Analysis, MatesAreShownInMovesWithTheirWholeLine) {
         {"fen 8/7k/5K2/8/8/8/8/6R1 w - - 0 1", 3},     {"fen 8/8/8/8/8/6Q1/1k6/4K3 w - - 0 1", 4},
         {"fen 8/7k/6p1/5K2/8/8/8/4R3 w - - 0 1", 5},   {"fen 8/8/8/8/4R3/8/5K2/7k b - - 0 1", -1},
         {"fen 8/7k/5K2/8/8/8/8/7R b - - 0 1", -2},     {"fen 8/8/8/8/6K1/8/8/1Q5k b - - 0 1", -3},
-        {"fen 8/6p1/8/4Q3/2K5/8/8/1k6 b - - 0 1", -4}, {"fen 4k3/8/2p5/4K3/8/8/5Q2/8 b - - 0 1", -5},
+        {"fen 8/6p1/8/4Q3/2K5/8/8/1k6 b - - 0 1", -3}, {"fen 4k3/8/2p5/4K3/8/8/5Q2/8 b - - 0 1", -5},
     };
     EngineProcess engine;
     for (int multipv : {1, 3}) {
@@ -138,14 +142,59 @@ TEST(Analysis, MatesAreShownInMovesWithTheirWholeLine) {
         for (const Case& c : cases) {
             engine.send("setoption name Clear Hash");
             size_t lines_wanted = size_t(std::min(multipv, legal_move_count(c.position)));
+            std::string first_move;
             for (const char* search : {"first", "second"}) {
                 SCOPED_TRACE(c.position + " multipv " + std::to_string(multipv) + ", " + search + " search");
                 SearchSummary s =
                     check_search_output(run_go(engine, c.position, "go depth 12"), c.position, lines_wanted);
                 EXPECT_TRUE(s.last_pv_mate);
                 EXPECT_GT(s.last_pv_score * c.distance, 0) << s.last_pv_score;
+                if (std::abs(c.distance) <= 4) {
+                    EXPECT_EQ(s.last_pv_score, c.distance);
+                }
                 EXPECT_GT(s.mate_lines, 0);
+                if (first_move.empty()) first_move = s.bestmove;
+                EXPECT_EQ(s.bestmove, first_move);
             }
+        }
+    }
+    quit_cleanly(engine);
+}
+
+TEST(Analysis, NoWindowEdgeShowsAsAScoreAndNoLineGoesThroughARepetition) {
+    // Searches whose windows fail high and low near a mate: a node limit
+    // inside them, the second search of a position (whose table holds the
+    // first's bounds), MultiPV, tactical positions with checks that cycle,
+    // and a game's positions, where a line may not pass a position of the
+    // game. check_search_output fails on any centipawn score beyond the
+    // evaluation's range (exact or bound) and on a line that goes on past a
+    // repeated position.
+    struct Case {
+        std::string position;
+        std::string go;
+    };
+    const std::string wac = "fen r4q1k/p2bR1rp/2p2Q1N/5p2/5p2/2P5/PP3PPP/R5K1 w - - 0 1";
+    const std::string attack = "fen 3q1rk1/p4pp1/2pb3p/3p4/6Pr/1PNQ4/P1PB1PP1/4RRK1 w - - 0 1";
+    const std::string ending = "fen 8/8/4p3/5pK1/7P/k7/1r2r3/3q4 w - - 0 52";
+    const std::vector<Case> cases = {
+        {attack, "go depth 7"},
+        {attack, "go depth 7"},
+        {ending, "go nodes 20000"},
+        {ending + " moves h4h5", "go nodes 20000"},
+        {ending + " moves h4h5 d1d8 g5g6", "go depth 6"},
+        {wac, "go depth 8"},
+        {wac, "go nodes 5000"},
+        {"fen 2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1", "go depth 7"},
+        {"startpos moves g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1", "go depth 7"},
+    };
+    EngineProcess engine;
+    for (int multipv : {1, 3}) {
+        engine.send("setoption name MultiPV value " + std::to_string(multipv));
+        engine.send("setoption name Clear Hash");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.position + " / " + c.go + " / multipv " + std::to_string(multipv));
+            check_search_output(run_go(engine, c.position, c.go), c.position,
+                                size_t(std::min(multipv, legal_move_count(c.position))));
         }
     }
     quit_cleanly(engine);

@@ -291,19 +291,20 @@ TEST(Go, MultiPVNumbersItsLines) {
 }
 
 TEST(Go, ForcedMovesAreShownAndMovelessRootsScored) {
-    // A single legal move is reported by at least one full line: under a
-    // clock or movetime at once, after a depth-1 search; under the other
-    // limits it is searched like any root. A root without moves prints one
-    // depth-0 line with its score, then bestmove 0000.
+    // A single legal move is reported by at least one full line: in a game
+    // under the clocks at once, after a depth-1 search; under the other
+    // limits (movetime among them: analysis) it is searched like any root.
+    // go depth 0 searches one ply. A root without moves prints one depth-0
+    // line with its score, then bestmove 0000.
     struct Case {
         std::string position;
         std::string go;
         std::string bestmove;    // empty: any legal move
         std::string first_line;  // the exact first line; empty: not checked
-        int depth_lines;         // iterations announced
+        int depth_lines;         // iterations announced (-1: any, -2: more than one)
     };
     const std::vector<Case> cases = {
-        {ONE_MOVE, "go movetime 20000", "h1g1", "info depth 1", 1},
+        {ONE_MOVE, "go movetime 300", "h1g1", "info depth 1", -2},
         {ONE_MOVE, "go wtime 60000 btime 60000", "h1g1", "info depth 1", 1},
         {ONE_MOVE, "go depth 5", "h1g1", "info depth 1", 5},
         {ONE_MOVE, "go nodes 3000", "h1g1", "info depth 1", -1},
@@ -311,7 +312,8 @@ TEST(Go, ForcedMovesAreShownAndMovelessRootsScored) {
         {MATED_BY_MOVE, "go mate 2", "0000", "info depth 0 score mate 0", 0},
         {STALEMATE, "go movetime 20000", "0000", "info depth 0 score cp 0", 0},
         {STALEMATE, "go wtime 1000 btime 1000", "0000", "info depth 0 score cp 0", 0},
-        {"startpos", "go depth 0", "", "", 0},
+        {"startpos", "go depth 0", "", "info depth 1", 1},
+        {"startpos moves e2e4 e7e5", "go depth 0", "", "info depth 1", 1},
     };
     EngineProcess engine;
     for (const Case& c : cases) {
@@ -328,10 +330,12 @@ TEST(Go, ForcedMovesAreShownAndMovelessRootsScored) {
         }
         if (c.depth_lines >= 0) {
             EXPECT_EQ(s.depth_lines, c.depth_lines);
+        } else if (c.depth_lines == -2) {
+            EXPECT_GT(s.depth_lines, 1);  // searched past depth 1
         }
         if (c.bestmove != "0000" && !c.first_line.empty()) {
             EXPECT_GE(s.pv_lines, 1);
-            EXPECT_EQ(s.last_pv_move, c.bestmove);
+            EXPECT_EQ(s.last_pv_move, s.bestmove);
         }
         if (c.first_line.empty() || c.bestmove == "0000") {
             EXPECT_EQ(s.pv_lines, 0);
