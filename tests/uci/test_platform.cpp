@@ -122,4 +122,23 @@ TEST(Platform, ProtocolCases) {
     }
 }
 
+TEST(Platform, ALineEndedByABareCrIsTakenAtOnce) {
+    // A GUI that ends its lines in CR alone: each command is answered
+    // before any further byte comes (the reader does not wait to see whether
+    // an LF follows), and a later LF starts no empty command.
+    EngineProcess engine;
+    engine.send_raw("isready\r");
+    std::vector<std::string> lines;
+    EXPECT_TRUE(engine.read_until([](const std::string& l) { return l == "readyok"; }, &lines,
+                                  std::chrono::milliseconds(10000)))
+        << engine.transcript();
+    engine.send_raw("\nposition startpos moves e2e4\rgo depth 2\r");
+    EXPECT_TRUE(engine.read_until(is_bestmove, &lines, std::chrono::milliseconds(10000))) << engine.transcript();
+    engine.send_raw("\nquit\r");
+    EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
+    for (const std::string& line : engine.take_pending_lines()) lines.push_back(line);
+    for (const std::string& line : lines) EXPECT_EQ(line.rfind("Wrong uci command", 0), std::string::npos) << line;
+    EXPECT_EQ(engine.error_output(), "");
+}
+
 }  // namespace
