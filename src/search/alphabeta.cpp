@@ -4,31 +4,31 @@
 
 // Starts an empty line at the node `ply` plies below the root moves.
 static inline void search_pv_clear(SearchThread* thread, unsigned ply) {
-    if (thread->keeps_lines && ply < SEARCH_PV_PLIES) thread->pv.length[ply] = 0;
+    if (thread->keeps_lines && ply < SEARCH_PV_PLIES) thread->lines->pv.length[ply] = 0;
 }
 
 // Keeps the line of an exact result of the node `ply` plies below the root
 // moves, searched to `depth`, in the line cache under the node's key.
 static inline void search_pv_remember(SearchThread* thread, unsigned ply, uint64_t key, int depth) {
     if (!thread->keeps_lines || ply >= SEARCH_PV_PLIES) return;
-    SearchPvCacheEntry* slot = &thread->pv_cache.entries[key % SEARCH_PV_CACHE_SIZE];
+    SearchPvCacheEntry* slot = &thread->lines->pv_cache.entries[key % SEARCH_PV_CACHE_SIZE];
     // A shallower search of the same position (internal iterative deepening)
     // keeps the deeper line.
     if (slot->key == key && slot->depth > depth) return;
     slot->key = key;
     slot->depth = depth;
-    slot->length = thread->pv.length[ply];
-    for (unsigned i = 0; i < slot->length; ++i) slot->moves[i] = thread->pv.moves[ply][i];
+    slot->length = thread->lines->pv.length[ply];
+    for (unsigned i = 0; i < slot->length; ++i) slot->moves[i] = thread->lines->pv.moves[ply][i];
 }
 
 // The line of the node `ply` plies below the root moves, cut off by an exact
 // table entry, is the line the cache keeps for its key (none when it has none).
 static inline void search_pv_recall(SearchThread* thread, unsigned ply, uint64_t key) {
     if (!thread->keeps_lines || ply >= SEARCH_PV_PLIES) return;
-    const SearchPvCacheEntry* slot = &thread->pv_cache.entries[key % SEARCH_PV_CACHE_SIZE];
+    const SearchPvCacheEntry* slot = &thread->lines->pv_cache.entries[key % SEARCH_PV_CACHE_SIZE];
     if (slot->key != key) return;
-    thread->pv.length[ply] = slot->length;
-    for (unsigned i = 0; i < slot->length; ++i) thread->pv.moves[ply][i] = slot->moves[i];
+    thread->lines->pv.length[ply] = slot->length;
+    for (unsigned i = 0; i < slot->length; ++i) thread->lines->pv.moves[ply][i] = slot->moves[i];
 }
 
 // The line of the node `ply` plies below the root moves starts with the move
@@ -36,29 +36,29 @@ static inline void search_pv_recall(SearchThread* thread, unsigned ply, uint64_t
 // the move alone.
 static inline void search_pv_single(SearchThread* thread, unsigned ply, Move m, uint64_t key) {
     if (!thread->keeps_lines || ply >= SEARCH_PV_PLIES) return;
-    const SearchPvCacheEntry* slot = &thread->pv_cache.entries[key % SEARCH_PV_CACHE_SIZE];
+    const SearchPvCacheEntry* slot = &thread->lines->pv_cache.entries[key % SEARCH_PV_CACHE_SIZE];
     if (slot->key == key && slot->length > 0 && slot->moves[0] == m) {
         search_pv_recall(thread, ply, key);
         return;
     }
-    thread->pv.moves[ply][0] = m;
-    thread->pv.length[ply] = 1;
+    thread->lines->pv.moves[ply][0] = m;
+    thread->lines->pv.length[ply] = 1;
 }
 
 // The line of the node `ply` plies below the root moves becomes m followed by
 // the line of the child that m leads to (cut at SEARCH_MAX_PV moves).
 static inline void search_pv_update(SearchThread* thread, unsigned ply, Move m) {
     if (!thread->keeps_lines || ply >= SEARCH_PV_PLIES) return;
-    Move* row = thread->pv.moves[ply];
+    Move* row = thread->lines->pv.moves[ply];
     row[0] = m;
     unsigned n = 0;
     if (ply + 1 < SEARCH_PV_PLIES) {
-        n = thread->pv.length[ply + 1];
+        n = thread->lines->pv.length[ply + 1];
         if (n > unsigned(SEARCH_MAX_PV) - 1) n = SEARCH_MAX_PV - 1;
-        const Move* child = thread->pv.moves[ply + 1];
+        const Move* child = thread->lines->pv.moves[ply + 1];
         for (unsigned i = 0; i < n; ++i) row[i + 1] = child[i];
     }
-    thread->pv.length[ply] = uint8_t(n + 1);
+    thread->lines->pv.length[ply] = uint8_t(n + 1);
 }
 
 void search_history_clear(SearchThread* thread) {

@@ -81,7 +81,7 @@ static Move search_best_child(const HashTable* table, Position* position) {
 
 // The entry of the lines shown for a key.
 static SearchShownEntry* search_shown_slot(SearchThread* thread, uint64_t key) {
-    return &thread->shown.entries[key % SEARCH_SHOWN_SIZE];
+    return &thread->lines->shown.entries[key % SEARCH_SHOWN_SIZE];
 }
 
 // The move a line shown went on with from the position, or MOVE_NULL.
@@ -112,7 +112,7 @@ static int search_line_extend(SearchThread* thread, Position* position, Move* li
         // The line cache's line from here, the table's move, the line shown
         // before from here, or the move to the position the table rates best.
         if (search_line_follow(position, line, &made, wanted,
-                               &thread->pv_cache.entries[position->key % SEARCH_PV_CACHE_SIZE], cycle_allowed, ended))
+                               &thread->lines->pv_cache.entries[position->key % SEARCH_PV_CACHE_SIZE], cycle_allowed, ended))
             continue;
         if (*ended) break;
         if (search_line_add(position, line, &made, hash_stored_move(table, position->key), cycle_allowed, ended))
@@ -345,8 +345,8 @@ void search_collect_pv(SearchThread* thread, Position* position, RootMove* entry
     int made = 0;
     bool ended = search_line_repeats(position);
     if (entry->bound == HASH_EXACT)
-        for (int i = 0; i < thread->pv.length[0] && !ended; ++i) {
-            if (!search_line_push(position, entry->pv, &made, thread->pv.moves[0][i])) break;
+        for (int i = 0; i < thread->lines->pv.length[0] && !ended; ++i) {
+            if (!search_line_push(position, entry->pv, &made, thread->lines->pv.moves[0][i])) break;
             ended = search_line_repeats(position);
         }
     // 2. At least the iteration depth in moves, a reply, and as long as the

@@ -60,6 +60,14 @@ struct SearchShownLines {
     SearchShownEntry entries[SEARCH_SHOWN_SIZE];
 };
 
+// What only the main thread keeps, for the report: the lines being
+// collected, the line cache and the lines shown. Helpers have none.
+struct SearchLines {
+    SearchPv pv;
+    SearchPvCache pv_cache;
+    SearchShownLines shown;  // the lines shown, by the positions along them
+};
+
 // One root move and the result of its last search. A depth of 0 means it has
 // not been searched yet; bound tells whether score is exact or only a bound
 // (HASH_EXACT, HASH_LOWER, HASH_UPPER: the values of the table's bounds).
@@ -92,7 +100,7 @@ struct alignas(64) SearchThread {
     std::atomic<uint64_t> hash_taken;         // free table slots this thread's stores took
     char counters_line_rest[64 - 2 * sizeof(std::atomic<uint64_t>)];  // left empty: the counters' line
     alignas(64) int index;                                            // 0: the main thread
-    bool keeps_lines;                              // whether it collects lines (the main thread alone reports)
+    bool keeps_lines;                              // whether it collects lines (lines set: the main thread alone)
     bool helpers_pending;                          // main thread: the helpers join after its first iteration
     SearchShared* shared;                          // what every thread shares
     Search* search;                                // the search running, set when it starts
@@ -101,9 +109,7 @@ struct alignas(64) SearchThread {
     uint32_t seldepth;                             // deepest ply reached by the current root move's search
     uint32_t depth;                                // iteration in progress
     uint32_t history[64][64];                      // quiet-move history, zeroed at every search
-    SearchPv pv;
-    SearchPvCache pv_cache;
-    SearchShownLines shown;  // the lines shown, by the positions along them (the main thread's)
+    SearchLines* lines;                            // the main thread's report records; null in helpers
     RootMoveList root;
     EvalCache* eval_cache;
     EvalCache* line_eval_cache;  // the lines' own (main thread; null in helpers), never the search's

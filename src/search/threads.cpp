@@ -14,7 +14,10 @@ static SearchThread* search_record_new(SearchShared* shared, int index) {
     thread->keeps_lines = index == 0;
     thread->shared = shared;
     thread->eval_cache = eval_cache_new();
-    if (thread->keeps_lines) thread->line_eval_cache = eval_cache_new();
+    if (thread->keeps_lines) {
+        thread->line_eval_cache = eval_cache_new();
+        thread->lines = new SearchLines();
+    }
     return thread;
 }
 
@@ -22,6 +25,7 @@ static SearchThread* search_record_new(SearchShared* shared, int index) {
 static void search_record_free(SearchThread* thread) {
     eval_cache_free(thread->eval_cache);
     if (thread->line_eval_cache) eval_cache_free(thread->line_eval_cache);
+    delete thread->lines;
     delete thread;
 }
 
@@ -117,8 +121,10 @@ void search_threads_clear(SearchShared* shared) {
     for (int i = 0; i < count; ++i) {
         SearchThread* thread = shared->records[i];
         search_history_clear(thread);
-        for (SearchPvCacheEntry& entry : thread->pv_cache.entries) entry = SearchPvCacheEntry{};
-        for (SearchShownEntry& entry : thread->shown.entries) entry = SearchShownEntry{};
+        if (thread->lines) {
+            for (SearchPvCacheEntry& entry : thread->lines->pv_cache.entries) entry = SearchPvCacheEntry{};
+            for (SearchShownEntry& entry : thread->lines->shown.entries) entry = SearchShownEntry{};
+        }
         eval_cache_clear(thread->eval_cache);
         if (thread->line_eval_cache) eval_cache_clear(thread->line_eval_cache);
     }
