@@ -115,10 +115,10 @@ EXE_LTO := $(if $(findstring clang,$(shell $(EXE_CXX) --version 2>/dev/null)),-f
 EXE_LTO := $(shell f=$$(mktemp) && printf 'int main() { return 0; }\n' | \
 	$(EXE_CXX) -x c++ $(EXE_LTO) -o "$$f" - >/dev/null 2>&1 && echo '$(EXE_LTO)'; rm -f "$$f")
 
-EXE_SOURCES := $(filter-out $(filter-out src/board/platform_$(PLATFORM).cpp,$(wildcard src/board/platform_*.cpp)),\
-	$(wildcard $(foreach module,board moves search eval uci,src/$(module)/*.cpp))) src/main/main.cpp
+EXE_SOURCES := $(filter-out $(filter-out src/system/platform_$(PLATFORM).cpp,$(wildcard src/system/platform_*.cpp)),\
+	$(wildcard $(foreach module,system board moves search eval uci,src/$(module)/*.cpp))) src/main/main.cpp
 EXE_OBJECTS := $(patsubst src/%.cpp,$(EXE_OBJ)/%.o,$(EXE_SOURCES))
-EXE_INCLUDES := $(foreach module,board moves search eval uci,-Isrc/$(module)) $(EXE_GLIB_CFLAGS)
+EXE_INCLUDES := $(foreach module,system board moves search eval uci,-Isrc/$(module)) $(EXE_GLIB_CFLAGS)
 EXE_CXXFLAGS := -std=c++20 -O3 -DNDEBUG -march=x86-64-v2 -fno-pie -pthread -Wall -Wextra -Wshadow $(EXE_LTO)
 
 $(EXE): $(EXE_OBJECTS)
