@@ -47,7 +47,7 @@ HashTable* hash_new(int size_mib) {
 void hash_resize(HashTable* table, int size_mib) {
     // The same size keeps its pages (already mapped) and is zeroed in place.
     if (uint64_t(size_mib) * 65536 == table->size) {
-        memset(table->entries, 0, size_t(table->size) * sizeof(HashSlot));
+        memset(static_cast<void*>(table->entries), 0, size_t(table->size) * sizeof(HashSlot));
         table->free_slots = table->size;
         table->generation = 0;
         return;
