@@ -302,6 +302,21 @@ $(WASM_BUILD)/obj/%.o: src/%.cpp
 wasm-check: wasm build
 	bash scripts/wasm-check $(WASM_BUILD) $(BUILD)
 
+# make web serves the page to play and analyse (web/page) on
+# http://127.0.0.1:WEB_PORT/ with the headers of cross-origin isolation that
+# the engine's threads need (web/serve.mjs), its npm packages from
+# build-web. web-check drives it in headless Chromium (CI runs it, about two
+# minutes): tests/web/page-test.mjs.
+WEB_BUILD = build-web
+WEB_PORT ?= 8360
+web: wasm
+	@VANTROC_WITH_WEB=1 VANTROC_ENGINE_ONLY=1 bash scripts/install-deps
+	node web/serve.mjs $(WASM_BUILD) $(WEB_BUILD)/node_modules $(WEB_PORT)
+
+web-check: wasm build
+	@VANTROC_WITH_WEB=1 VANTROC_WITH_CHROMIUM=1 bash scripts/install-deps
+	node tests/web/page-test.mjs $(WASM_BUILD) $(WEB_BUILD)/node_modules $(BUILD)/vantroc
+
 # The Debian package and the Windows executable in build-release, with their
 # SHA-256 sums in SHA256SUMS.
 RELEASE_DIR = build-release

@@ -20,7 +20,11 @@ let onBest = null;
 // Every line the engine wrote, for whoever wants to look (the tests do).
 window.vantrocLines = [];
 
+// Every command sent, likewise.
+window.vantrocSent = [];
+
 function send(line) {
+  window.vantrocSent.push(line);
   engine.worker.postMessage(line);
 }
 
@@ -78,6 +82,8 @@ function engineReady() {
   for (let value = elo.min; value <= elo.max; value += 100) level.add(new Option(`${value}`, `${value}`));
   level.add(new Option('Full strength', 'full'));
   level.value = `${Math.min(elo.max, Math.max(elo.min, 1200))}`;
+  const threads = $('threads');
+  for (let count = 1; count <= (navigator.hardwareConcurrency || 1); count += 1) threads.add(new Option(`${count}`));
   for (const id of ['new-game', 'analyse', 'set-fen']) $(id).disabled = false;
 }
 
@@ -104,8 +110,8 @@ function uciText(position, move) {
   if (piece && piece.role === 'king') {
     const rook = position.board.get(move.to);
     if (rook && rook.role === 'rook' && rook.color === piece.color) {
-      const file = move.to > move.from ? 'g' : 'c';
-      return file + makeSquare(move.from)[1];
+      const from = makeSquare(move.from);
+      return `${from}${move.to > move.from ? 'g' : 'c'}${from[1]}`;
     }
   }
   return makeUci(move);
@@ -295,12 +301,10 @@ function drawClocks() {
   const clock = game.clock;
   const show = (id, color) => {
     const element = $(id);
-    if (!clock) {
-      element.textContent = '';
-      element.hidden = true;
-      return;
-    }
-    element.hidden = false;
+    // Hidden, the clock keeps its place, so that the board never moves
+    // (chessground keeps the board's bounds to map the pointer to squares).
+    element.style.visibility = clock ? 'visible' : 'hidden';
+    if (!clock) return;
     const ms = Math.max(0, clock[color]);
     const minutes = Math.floor(ms / 60000);
     const seconds = Math.floor((ms % 60000) / 1000);
@@ -382,6 +386,7 @@ function analyse() {
   const moves = game.moves.map((m) => m.uci).join(' ');
   search([
     'setoption name UCI_LimitStrength value false',
+    `setoption name Threads value ${$('threads').value}`,
     `setoption name MultiPV value ${$('multipv').value}`,
     `position fen ${game.startFen}${moves ? ` moves ${moves}` : ''}`,
   ], 'go infinite', (words) => {
@@ -456,7 +461,7 @@ $('analyse').onclick = () => {
   if (game.mode === 'play' || game.mode === 'over') game.mode = 'analysis';
   analyse();
 };
-$('multipv').onchange = () => {
+$('multipv').onchange = $('threads').onchange = () => {
   if (game.mode === 'analysis') analyse();
 };
 $('set-fen').onclick = () => {
