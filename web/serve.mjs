@@ -2,14 +2,15 @@
 // (cross-origin isolation: SharedArrayBuffer for the engine's memory):
 // the page's files from web/page, the engine's from the WebAssembly build
 // and the board component and the rules from the page's npm folder.
-//   node web/serve.mjs WASM_BUILD NODE_MODULES [PORT]   (PORT 0: any free one)
-// It prints "serving http://127.0.0.1:PORT/" once it listens.
+//   node web/serve.mjs WASM_BUILD NODE_MODULES [PORT [plain]]   (PORT 0: any free one)
+// It prints "serving http://127.0.0.1:PORT/" once it listens. "plain" leaves
+// the isolation headers out, to see the page as a server without them has it.
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { dirname, extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-const [wasmBuild, nodeModules, port = '8360'] = process.argv.slice(2);
+const [wasmBuild, nodeModules, port = '8360', plain] = process.argv.slice(2);
 const page = join(dirname(fileURLToPath(import.meta.url)), 'page');
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
@@ -28,7 +29,7 @@ function fileOf(path) {
 }
 
 const server = createServer(async (request, response) => {
-  const headers = {
+  const headers = plain === 'plain' ? { 'Cache-Control': 'no-cache' } : {
     'Cross-Origin-Opener-Policy': 'same-origin',
     'Cross-Origin-Embedder-Policy': 'require-corp',
     'Cross-Origin-Resource-Policy': 'same-origin',

@@ -2,7 +2,9 @@
 // answers uci; a whole game against level 800, our moves clicked and dragged
 // on the board (chosen by the native engine), ends with its result shown and
 // no illegal move; the analysis of a mate in 3 shows it; 50 go/stop cycles
-// leave one bestmove each; nothing is written to the console as an error.
+// leave one bestmove each; quit and terminate() end a worker; without
+// cross-origin isolation the page says the engine needs it; nothing is
+// written to the console as an error.
 // Then the page's speed with 1 and 2 threads (printed, not checked).
 //   node tests/web/page-test.mjs WASM_BUILD NODE_MODULES NATIVE_ENGINE
 // NODE_MODULES holds puppeteer-core and chessops (the page's npm folder).
@@ -180,7 +182,45 @@ try {
   await page.click('#new-game');
   await sleep(300);
 
-  // 6. No console error all along.
+  // 6. A worker of its own ends on quit (it answers nothing after it) and
+  // on terminate() during a search, without an error.
+  const ended = await page.evaluate(async () => {
+    const worker = new Worker('vantroc.js');
+    const lines = [];
+    let errors = 0;
+    worker.onmessage = (event) => lines.push(event.data);
+    worker.onerror = () => { errors += 1; };
+    const wait = (ms) => new Promise((done) => setTimeout(done, ms));
+    worker.postMessage('uci');
+    for (let i = 0; i < 300 && !lines.includes('uciok'); i += 1) await wait(100);
+    worker.postMessage('quit');
+    await wait(1000);
+    worker.postMessage('isready');
+    await wait(1000);
+    const second = new Worker('vantroc.js');
+    second.onerror = () => { errors += 1; };
+    second.postMessage('go infinite');
+    await wait(2000);
+    second.terminate();
+    await wait(500);
+    return { uciok: lines.includes('uciok'), readyok: lines.includes('readyok'), errors };
+  });
+  check(ended.uciok && !ended.readyok && ended.errors === 0,
+        `quit ends a worker (uciok ${ended.uciok}, readyok after quit ${ended.readyok}), terminate() too (errors ${ended.errors})`);
+
+  // 7. Without the isolation headers the worker says it needs them.
+  const plainServer = start('node', [join(root, 'web/serve.mjs'), wasmBuild, nodeModules, '0', 'plain']);
+  const plainUrl = (await plainServer.until(/^serving /)).split(' ')[1];
+  const plainPage = await browser.newPage();
+  await plainPage.goto(plainUrl);
+  const refused = await plainPage.waitForFunction(
+    () => document.getElementById('engine-status').textContent.includes('needs a cross-origin isolated page'),
+    { timeout: 30000 }).then(() => true, () => false);
+  check(refused, 'without cross-origin isolation the page says the engine needs it');
+  await plainPage.close();
+  plainServer.kill();
+
+  // 8. No console error all along.
   check(errors.length === 0, `no console error${errors.length ? `: ${errors.join(' | ')}` : ''}`);
 } catch (error) {
   if (process.env.VANTROC_PAGE_DEBUG) {

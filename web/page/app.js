@@ -66,11 +66,12 @@ engine.worker.onmessage = (event) => {
   } else if (words[0] === 'info' && outstanding === 1 && onInfo) {
     onInfo(words);
   } else if (line.startsWith('info string Vantroc needs')) {
+    engine.refused = true;
     $('engine-status').textContent = line.slice(12);
   }
 };
 engine.worker.onerror = (event) => {
-  $('engine-status').textContent = `The engine stopped: ${event.message}`;
+  if (!engine.refused) $('engine-status').textContent = `The engine stopped: ${event.message}`;
 };
 send('uci');
 
