@@ -1,7 +1,8 @@
 // The page in headless Chromium, as a user has it: the engine's worker
 // answers uci; a whole game against level 800, our moves clicked and dragged
 // on the board (chosen by the native engine), ends with its result shown and
-// no illegal move; the analysis of a mate in 3 shows it; 50 go/stop cycles
+// no illegal move; the analysis of a mate in 3 shows it; stalemate, the
+// fifty-move rule, threefold repetition and mate are shown; 50 go/stop cycles
 // leave one bestmove each; quit and terminate() end a worker; without
 // cross-origin isolation the page says the engine needs it; nothing is
 // written to the console as an error.
@@ -78,7 +79,35 @@ try {
   const shown = await page.$eval('#analysis', (element) => element.innerText.replace(/\s+/g, ' '));
   check(mate, `the analysis of a mate in 3 shows #3 (${shown.slice(0, 80)})`);
 
-  // 3. 50 go/stop cycles: Analyse clicked 50 times, each click stopping the
+  // 3. The ends of a game, reached by clicks in analysis: stalemate, the
+  // fifty-move rule, threefold repetition and mate, each shown with its result.
+  const box0 = await page.$eval('#board', (element) => {
+    const rect = element.getBoundingClientRect();
+    return { x: rect.left, y: rect.top, size: rect.width };
+  });
+  const clickSquare = (square) => page.mouse.click(box0.x + (square.charCodeAt(0) - 97 + 0.5) * box0.size / 8,
+                                                   box0.y + (8 - Number(square[1]) + 0.5) * box0.size / 8);
+  const endings = [
+    ['7k/8/6K1/8/8/8/8/5Q2 w - - 0 1', ['f1f7'], 'Draw by stalemate (1/2-1/2)'],
+    ['8/8/8/4k3/8/8/4K3/R7 w - - 99 80', ['a1a2'], 'Draw by the fifty-move rule (1/2-1/2)'],
+    ['', ['g1f3', 'g8f6', 'f3g1', 'f6g8', 'g1f3', 'g8f6', 'f3g1', 'f6g8'], 'Draw by threefold repetition (1/2-1/2)'],
+    ['6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1', ['d1d8'], 'White wins by checkmate (1-0)'],
+  ];
+  for (const [fen, moves, expected] of endings) {
+    await page.$eval('#fen', (input, text) => { input.value = text; }, fen);
+    await page.click('#set-fen');
+    for (const move of moves) {
+      const before = await page.$eval('#board', (element) => element.dataset.fen);
+      await clickSquare(move.slice(0, 2));
+      await clickSquare(move.slice(2, 4));
+      await page.waitForFunction((text) => document.getElementById('board').dataset.fen !== text,
+                                 { timeout: 5000 }, before).catch(() => {});
+    }
+    const shownEnd = await page.$eval('#result', (element) => element.textContent);
+    check(shownEnd === expected, `${moves.join(' ')} from ${fen || 'the start'} shows "${shownEnd}"`);
+  }
+
+  // 4. 50 go/stop cycles: Analyse clicked 50 times, each click stopping the
   // search before; a new game stops the last one. One bestmove each.
   const counts = () => page.evaluate(() => ({
     go: window.vantrocSent.filter((line) => line.startsWith('go ')).length,
@@ -106,7 +135,7 @@ try {
   check(after.go - before.go === 50 && after.bestmove - before.bestmove === 50,
         `50 go/stop cycles: ${after.go - before.go} go, ${after.bestmove - before.bestmove} bestmove`);
 
-  // 4. A whole game against level 800 at 5+3, white, our moves made on the
+  // 5. A whole game against level 800 at 5+3, white, our moves made on the
   // board: clicked (origin, then target) and dragged in turn.
   await page.select('#level', '800');
   await page.select('#colour', 'white');
@@ -164,7 +193,7 @@ try {
         `a game against level 800 ended: ${result}, ${moves.split(/\s+/).filter((w) => !/\.$/.test(w)).length - 1} plies` +
         `${illegal ? `, illegal engine move ${illegal}` : ''}`);
 
-  // 5. The page's speed: 8 s of analysis of the initial position with 1, then 2 threads.
+  // 6. The page's speed: 8 s of analysis of the initial position with 1, then 2 threads.
   for (const threads of ['1', '2']) {
     const available = await page.$$eval('#threads option', (options) => options.map((option) => option.value));
     if (!available.includes(threads)) continue;
@@ -182,7 +211,7 @@ try {
   await page.click('#new-game');
   await sleep(300);
 
-  // 6. A worker of its own ends on quit (it answers nothing after it) and
+  // 7. A worker of its own ends on quit (it answers nothing after it) and
   // on terminate() during a search, without an error.
   const ended = await page.evaluate(async () => {
     const worker = new Worker('vantroc.js');
@@ -208,7 +237,7 @@ try {
   check(ended.uciok && !ended.readyok && ended.errors === 0,
         `quit ends a worker (uciok ${ended.uciok}, readyok after quit ${ended.readyok}), terminate() too (errors ${ended.errors})`);
 
-  // 7. Without the isolation headers the worker says it needs them.
+  // 8. Without the isolation headers the worker says it needs them.
   const plainServer = start('node', [join(root, 'web/serve.mjs'), wasmBuild, nodeModules, '0', 'plain']);
   const plainUrl = (await plainServer.until(/^serving /)).split(' ')[1];
   const plainPage = await browser.newPage();
@@ -220,7 +249,7 @@ try {
   await plainPage.close();
   plainServer.kill();
 
-  // 8. No console error all along.
+  // 9. No console error all along.
   check(errors.length === 0, `no console error${errors.length ? `: ${errors.join(' | ')}` : ''}`);
 } catch (error) {
   if (process.env.VANTROC_PAGE_DEBUG) {
