@@ -68,7 +68,7 @@ BUILD := $(BUILD)-std
 endif
 endif
 
-.PHONY: all deps deps-engine build engine run test bench-check openbench-check check-long stress fuzz bench mutate install deb deb-test windows windows-check release format format-check tidy clean
+.PHONY: all deps deps-engine build engine run test bench-check openbench-check check-long stress fuzz bench mutate install deb deb-test windows windows-check wasm wasm-check web web-check release format format-check tidy clean
 
 ifeq ($(strip $(EXE)),)
 all: build
@@ -115,10 +115,10 @@ EXE_LTO := $(if $(findstring clang,$(shell $(EXE_CXX) --version 2>/dev/null)),-f
 EXE_LTO := $(shell f=$$(mktemp) && printf 'int main() { return 0; }\n' | \
 	$(EXE_CXX) -x c++ $(EXE_LTO) -o "$$f" - >/dev/null 2>&1 && echo '$(EXE_LTO)'; rm -f "$$f")
 
-EXE_SOURCES := $(filter-out $(filter-out src/board/platform_$(PLATFORM).cpp,$(wildcard src/board/platform_*.cpp)),\
-	$(wildcard $(foreach module,board moves search eval uci,src/$(module)/*.cpp))) src/main/main.cpp
+EXE_SOURCES := $(filter-out $(filter-out src/system/platform_$(PLATFORM).cpp,$(wildcard src/system/platform_*.cpp)),\
+	$(wildcard $(foreach module,system board moves search eval uci,src/$(module)/*.cpp))) src/main/main.cpp
 EXE_OBJECTS := $(patsubst src/%.cpp,$(EXE_OBJ)/%.o,$(EXE_SOURCES))
-EXE_INCLUDES := $(foreach module,board moves search eval uci,-Isrc/$(module)) $(EXE_GLIB_CFLAGS)
+EXE_INCLUDES := $(foreach module,system board moves search eval uci,-Isrc/$(module)) $(EXE_GLIB_CFLAGS)
 EXE_CXXFLAGS := -std=c++20 -O3 -DNDEBUG -march=x86-64-v2 -fno-pie -pthread -Wall -Wextra -Wshadow $(EXE_LTO)
 
 $(EXE): $(EXE_OBJECTS)
@@ -256,6 +256,66 @@ windows:
 windows-check: windows build
 	@VANTROC_WITH_WINE=1 VANTROC_WITH_NODE=1 bash scripts/install-deps
 	bash scripts/windows-check $(WINDOWS_BUILD) $(BUILD)
+
+# make wasm builds the engine as WebAssembly with threads into build-wasm
+# with Emscripten (em++, installed by install-deps with VANTROC_WITH_WASM=1),
+# from the same sources as make EXE= but on the web backend of the system
+# interface (src/system/platform_web.cpp): vantroc.js (the loader, a UCI
+# engine under Node and the script of a Web Worker in a page),
+# vantroc.worker.js (the loader of its threads) and vantroc.wasm, then the
+# npm package's files (web/package) and its tarball vantroc-VERSION.tgz.
+# Emscripten's optimiser needs Debian's node-acorn, found through NODE_PATH.
+WASM_BUILD = build-wasm
+WASM_VERSION = $(shell sed -n 's/^project.vantroc VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+WASM_SOURCES := $(filter-out $(filter-out src/system/platform_web.cpp,$(wildcard src/system/platform_*.cpp)),\
+	$(wildcard $(foreach module,system board moves search eval uci,src/$(module)/*.cpp))) src/main/main.cpp
+WASM_OBJECTS := $(patsubst src/%.cpp,$(WASM_BUILD)/obj/%.o,$(WASM_SOURCES))
+WASM_CXXFLAGS := -std=c++20 -O3 -DNDEBUG -pthread -flto -Wall -Wextra -Wshadow \
+	$(foreach module,system board moves search eval uci,-Isrc/$(module))
+# The program's main() on a thread of its own, two threads (the main loop's
+# and the search's) made before it starts, 8 MiB stacks as a Linux thread
+# has, and memory that grows with the Hash option up to 2 GiB.
+WASM_LDFLAGS := -O3 -pthread -flto -sPROXY_TO_PTHREAD=1 -sEXIT_RUNTIME=1 -sPTHREAD_POOL_SIZE=2 \
+	-sDEFAULT_PTHREAD_STACK_SIZE=8MB -sINITIAL_MEMORY=160MB -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=2GB \
+	-sENVIRONMENT=web,worker,node -sEXPORTED_FUNCTIONS=_main,_platform_web_input \
+	-sEXPORTED_RUNTIME_METHODS=ccall --pre-js web/engine-pre.js -Wno-pthreads-mem-growth
+WASM_ENV := NODE_PATH=/usr/share/nodejs
+
+wasm:
+	@VANTROC_WITH_WASM=1 VANTROC_ENGINE_ONLY=1 bash scripts/install-deps
+	$(WASM_ENV) $(MAKE) --no-print-directory -j $(JOBS) $(WASM_BUILD)/vantroc.js
+	bash scripts/wasm-package $(WASM_BUILD) $(WASM_VERSION)
+
+$(WASM_BUILD)/vantroc.js: $(WASM_OBJECTS) web/engine-pre.js
+	em++ $(WASM_LDFLAGS) $(WASM_OBJECTS) -o $@
+
+$(WASM_BUILD)/obj/%.o: src/%.cpp
+	@mkdir -p $(@D)
+	em++ $(WASM_CXXFLAGS) -MMD -MP -c $< -o $@
+
+-include $(WASM_OBJECTS:.o=.d)
+
+# The WebAssembly build under Node (CI runs it): the handshake, the bench,
+# the protocol table of tests/uci/test_platform.cpp through node vantroc.js,
+# a 10-game match against the Linux build and the npm package installed and
+# played through (scripts/wasm-check, a few minutes).
+wasm-check: wasm build
+	bash scripts/wasm-check $(WASM_BUILD) $(BUILD)
+
+# make web serves the page to play and analyse (web/page) on
+# http://127.0.0.1:WEB_PORT/ with the headers of cross-origin isolation that
+# the engine's threads need (web/serve.mjs), its npm packages from
+# build-web. web-check drives it in headless Chromium (CI runs it, about two
+# minutes): tests/web/page-test.mjs.
+WEB_BUILD = build-web
+WEB_PORT ?= 8360
+web: wasm
+	@VANTROC_WITH_WEB=1 VANTROC_ENGINE_ONLY=1 bash scripts/install-deps
+	node web/serve.mjs $(WASM_BUILD) $(WEB_BUILD)/node_modules $(WEB_PORT)
+
+web-check: wasm build
+	@VANTROC_WITH_WEB=1 VANTROC_WITH_CHROMIUM=1 bash scripts/install-deps
+	node tests/web/page-test.mjs $(WASM_BUILD) $(WEB_BUILD)/node_modules $(BUILD)/vantroc
 
 # The Debian package and the Windows executable in build-release, with their
 # SHA-256 sums in SHA256SUMS.

@@ -47,7 +47,7 @@ HashTable* hash_new(int size_mib) {
 void hash_resize(HashTable* table, int size_mib) {
     // The same size keeps its pages (already mapped) and is zeroed in place.
     if (uint64_t(size_mib) * 65536 == table->size) {
-        memset(table->entries, 0, size_t(table->size) * sizeof(HashSlot));
+        memset(static_cast<void*>(table->entries), 0, size_t(table->size) * sizeof(HashSlot));
         table->free_slots = table->size;
         table->generation = 0;
         return;
@@ -69,9 +69,10 @@ void hash_new_generation(HashTable* table) {
     // slot written 65536 clears ago reads as current.
     for (uint64_t i = 0; i < table->size; ++i) {
         HashSlot* slot = &table->entries[i];
-        uint64_t key = slot->check ^ slot->data;
-        slot->data &= 0x0000FFFFFFFFFF00ULL;
-        slot->check = key ^ slot->data;
+        uint64_t data = hash_load(slot->data);
+        uint64_t cleared = data & 0x0000FFFFFFFFFF00ULL;
+        slot->data.store(cleared, std::memory_order_relaxed);
+        slot->check.store(hash_load(slot->check) ^ data ^ cleared, std::memory_order_relaxed);
     }
 }
 
@@ -89,8 +90,8 @@ bool hash_store_slot(HashTable* table, uint64_t key, int depth, int score, int b
     int old_depth = hash_data_depth(table, hash_load(slot->data));
     if (old_depth > depth) return false;
     uint64_t data = hash_pack(depth, score, bound, move, table->generation);
-    std::atomic_ref<uint64_t>(slot->check).store(key ^ data, std::memory_order_relaxed);
-    std::atomic_ref<uint64_t>(slot->data).store(data, std::memory_order_relaxed);
+    slot->check.store(key ^ data, std::memory_order_relaxed);
+    slot->data.store(data, std::memory_order_relaxed);
     return old_depth == 0;
 }
 

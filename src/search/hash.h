@@ -36,10 +36,10 @@ struct HashEntry {
 // two threads writing at once (the check of one, the data of the other)
 // reads as another position's, never as a wrong result for this one.
 struct HashSlot {
-    uint64_t check;
-    uint64_t data;
+    std::atomic<uint64_t> check;
+    std::atomic<uint64_t> data;
 };
-static_assert(sizeof(HashSlot) == 16);
+static_assert(sizeof(HashSlot) == 16 && std::atomic<uint64_t>::is_always_lock_free);
 
 struct HashTable {
     HashSlot* entries;
@@ -61,9 +61,7 @@ inline uint64_t hash_pack(int depth, int score, int bound, Move move, uint16_t g
 inline HashSlot* hash_slot(const HashTable* table, uint64_t key) { return &table->entries[key % table->size]; }
 
 // Reads one word of a slot (a relaxed atomic load: other threads may write it).
-inline uint64_t hash_load(const uint64_t& word) {
-    return std::atomic_ref<const uint64_t>(word).load(std::memory_order_relaxed);
-}
+inline uint64_t hash_load(const std::atomic<uint64_t>& word) { return word.load(std::memory_order_relaxed); }
 
 // The result stored for key (all 64 bits equal), or nothing. A result of an
 // older generation (before the last clear) is given with depth 0.
