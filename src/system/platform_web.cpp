@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -29,8 +30,7 @@ struct PlatformQueue {
     std::mutex lock;
     std::condition_variable wake;
     std::deque<std::string> lines;
-    std::string partial;
-    bool after_cr = false;
+    PlatformLineReader reader;  // the part of a line not ended yet
     bool input_ended = false;
     std::deque<std::pair<PlatformTask, uint32_t>> tasks;
 };
@@ -48,26 +48,22 @@ static PlatformQueue* platform_queue() {
     return queue;
 }
 
-// Queues the lines of text (null: the end of input). A line ends at LF, CR
-// LF or CR and keeps its end, as the other backends have it; a text
-// may end inside a line, which the next one goes on with. Called by the
+// Queues the lines of text (null: the end of input), cut as the other
+// backends cut theirs (platform_lines_feed); a text may end inside a line,
+// which the next one goes on with. Called by the
 // JavaScript thread.
 extern "C" EMSCRIPTEN_KEEPALIVE void platform_web_input(const char* text) {
     PlatformQueue* queue = platform_queue();
     std::lock_guard<std::mutex> hold(queue->lock);
     if (!text) {
-        if (!queue->partial.empty()) queue->lines.push_back(std::move(queue->partial));
-        queue->partial.clear();
+        if (!queue->reader.line.empty()) queue->lines.push_back(std::move(queue->reader.line));
+        queue->reader.line.clear();
         queue->input_ended = true;
-    }
-    for (const char* c = text; c && *c; ++c) {
-        bool lf_after_cr = queue->after_cr && *c == '\n';
-        queue->after_cr = *c == '\r';
-        if (lf_after_cr) continue;
-        queue->partial += *c;
-        if (*c != '\n' && *c != '\r') continue;
-        queue->lines.push_back(std::move(queue->partial));
-        queue->partial.clear();
+    } else {
+        platform_lines_feed(&queue->reader, text, strlen(text), [queue](std::string&& line) {
+            queue->lines.push_back(std::move(line));
+            return true;
+        });
     }
     queue->wake.notify_one();
 }
