@@ -24,7 +24,9 @@ bool playlist_token_equals(const char* token, int length, const char* text) {
     return text[length] == '\0';
 }
 
-// The generated move whose text is the token, or MOVE_NULL.
+// The generated move whose text is the token, or MOVE_NULL. In Chess960 a
+// token no move is written as, from the king's square to where a castling
+// takes the king (some interfaces write castling so), is that castling.
 Move playlist_find(const Position* position, const char* token, int length) {
     if (length > MOVE_TEXT_MAX) return MOVE_NULL;
     MoveList list;
@@ -33,6 +35,15 @@ Move playlist_find(const Position* position, const char* token, int length) {
         char text[6];
         move_to_text(list.moves[k], text);
         if (playlist_token_equals(token, length, text)) return list.moves[k];
+    }
+    if (!move_text_chess960() || length != 4) return MOVE_NULL;
+    for (int k = 0; k < list.count; ++k) {
+        const Move m = list.moves[k];
+        if (!move_is_castling(m)) continue;
+        char text[6];
+        square_to_text(move_from(m), text);
+        square_to_text(castle_king_to(move_castling_index(m)), text + 2);
+        if (playlist_token_equals(token, length, text)) return m;
     }
     return MOVE_NULL;
 }
