@@ -73,7 +73,18 @@ function randomPlay(fen, plies) {
     if (piece.role === 'pawn' && (m.to >> 3) % 7 === 0) m.promotion = 'queen';
     pos.play(m);
   }
-  return makeFen(pos.toSetup());
+  // The rights as file letters (Shredder-FEN), so that the rooks are named.
+  const fields = makeFen(pos.toSetup()).split(' ');
+  let rights = '';
+  for (const color of ['white', 'black'])
+    for (const side of ['h', 'a']) {
+      const rook = pos.castles.rook[color][side];
+      if (rook === undefined) continue;
+      const letter = String.fromCharCode(97 + (rook & 7));
+      rights += color === 'white' ? letter.toUpperCase() : letter;
+    }
+  fields[2] = rights || '-';
+  return fields.join(' ');
 }
 
 // Whether a FEN keeps a castling right on a rook off the a- and h-files.
@@ -128,9 +139,9 @@ async function line(engine, fen, depth) {
 
 async function main() {
   const engine = new Engine(process.argv[2] || 'stockfish');
-  const out = [];
+  const out = { push: (line) => process.stdout.write(line + '\n') };
   out.push('# Chess960 perft counts: FEN ;D<depth> <leaf nodes> ...');
-  out.push('# Made by: node scripts/perft960-table.mjs stockfish > tests/moves/perft960.epd');
+  out.push('# Made by: node scripts/perft960-table.mjs /usr/games/stockfish > tests/moves/perft960.epd');
   out.push('# (Debian\'s stockfish 15.1, setoption name UCI_Chess960 value true, go perft N).');
   out.push('# The 960 start positions in their usual order (518 is the standard one),');
   out.push('# castling rights alternately as file letters and as KQkq; every 16th to depth 5.');
@@ -157,7 +168,6 @@ async function main() {
     out.push(await line(engine, fen, k % 5 === 0 ? 5 : 4));
   }
   engine.send('quit');
-  process.stdout.write(out.join('\n') + '\n');
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) main();

@@ -147,6 +147,11 @@ inline Move move_castling(const Position* position, int index) {
 // (depth 0 counts 1).
 uint64_t move_perft(Position* position, int depth);
 
+// The generated move whose text (either case) is the token of `length`
+// characters, or MOVE_NULL; in Chess960 notation also a castling written as
+// the king's move to its destination, where no other move has that text.
+Move move_from_text(const Position* position, const char* token, int length);
+
 // Plays the moves of a position command; a move that cannot be played stops
 // the process with its message, the board printed first.
 void move_play_list(Position* position, const char* text);

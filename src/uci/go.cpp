@@ -64,17 +64,10 @@ static bool uci_is_go_keyword(const std::string& word) {
 
 // The legal move of the position whose text is the word (any case), or MOVE_NULL.
 static Move uci_legal_move(Position* position, const std::string& word) {
-    MoveList list;
-    movegen_all(position, &list);
-    for (int k = 0; k < list.count; ++k) {
-        char text[6];
-        move_to_text(list.moves[k], text);
-        if (uci_strcasecmp(word.c_str(), text) != 0) continue;
-        if (!move_make(position, list.moves[k])) return MOVE_NULL;
-        move_unmake(position);
-        return list.moves[k];
-    }
-    return MOVE_NULL;
+    const Move m = move_from_text(position, word.data(), int(word.size()));
+    if (m == MOVE_NULL || !move_make(position, m)) return MOVE_NULL;
+    move_unmake(position);
+    return m;
 }
 
 // Takes the searchmoves lists out of a go command's text: the legal moves they
