@@ -34,8 +34,7 @@ inline void expect_same_position(const Position* a, const Position* b, bool hist
         EXPECT_EQ(a->castling_empty[r], b->castling_empty[r]) << r;
         EXPECT_EQ(a->castling_safe[r], b->castling_safe[r]) << r;
     }
-    for (int s = 0; s < 64; ++s)
-        EXPECT_EQ(a->castling_keep[s] & a->castling, b->castling_keep[s] & b->castling) << s;
+    for (int s = 0; s < 64; ++s) EXPECT_EQ(a->castling_keep[s] & a->castling, b->castling_keep[s] & b->castling) << s;
     if (!history || a->ply != b->ply) return;
     for (int p = 0; p < a->ply; ++p) {
         EXPECT_EQ(a->key_history[p], b->key_history[p]) << p;

@@ -102,14 +102,14 @@ TEST_F(PositionTest, FenCastlingFieldNamesTheRooks) {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", 15, {H1, A1, H8, A8}},
         {"nrbbqkrn/pppppppp/8/8/8/8/PPPPPPPP/NRBBQKRN w GBgb - 0 1", 15, {G1, B1, G8, B8}},
         {"nrbbqkrn/pppppppp/8/8/8/8/PPPPPPPP/NRBBQKRN w KQkq - 0 1", 15, {G1, B1, G8, B8}},
-        {"1r1k2rr/8/8/8/8/8/8/RR1K2R1 w KQkq - 0 1", 15, {G1, A1, H8, B8}},   // the outermost rooks
-        {"1r1k2rr/8/8/8/8/8/8/RR1K2R1 w KBgb - 0 1", 15, {G1, B1, G8, B8}},   // inner rooks by letter
-        {"rk4rr/8/8/8/8/8/8/RK4RR w GAga - 0 1", 15, {G1, A1, G8, A8}},       // and outer ones
+        {"1r1k2rr/8/8/8/8/8/8/RR1K2R1 w KQkq - 0 1", 15, {G1, A1, H8, B8}},  // the outermost rooks
+        {"1r1k2rr/8/8/8/8/8/8/RR1K2R1 w KBgb - 0 1", 15, {G1, B1, G8, B8}},  // inner rooks by letter
+        {"rk4rr/8/8/8/8/8/8/RK4RR w GAga - 0 1", 15, {G1, A1, G8, A8}},      // and outer ones
         {"1r1k2rr/8/8/8/8/8/8/RR1K2R1 w CDEhx - 0 1", 4, {H1, A1, H8, A8}},  // no rook on c1, the king's file, e1
-        {"4k3/8/8/8/8/8/8/R3K2R w Hq - 0 1", 1, {H1, A1, H8, A8}},          // no black rook
-        {"4k3/8/8/8/4K3/8/8/R6R w AH - 0 1", 0, {H1, A1, H8, A8}},          // king off its first rank
+        {"4k3/8/8/8/8/8/8/R3K2R w Hq - 0 1", 1, {H1, A1, H8, A8}},           // no black rook
+        {"4k3/8/8/8/4K3/8/8/R6R w AH - 0 1", 0, {H1, A1, H8, A8}},           // king off its first rank
         {"rk6/8/8/8/8/8/8/4K3 b a - 0 1", 8, {H1, A1, H8, A8}},
-        {"2r1k3/8/8/8/8/8/8/4K3 b C - 0 1", 0, {H1, A1, H8, A8}},           // upper case is White's
+        {"2r1k3/8/8/8/8/8/8/4K3 b C - 0 1", 0, {H1, A1, H8, A8}},  // upper case is White's
     };
     for (const Case& c : cases) {
         ASSERT_EQ(position_set_fen(q, c.fen), nullptr) << c.fen;

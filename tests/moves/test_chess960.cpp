@@ -35,9 +35,9 @@ std::string rank_text(const Position* p, int rank) {
 struct CastleCase {
     const char* name;
     const char* fen;
-    const char* move;     // the king taking its rook
-    int result;           // 1 made, 0 refused, -1 not generated
-    const char* after;    // the castling side's first rank after a made castling
+    const char* move;   // the king taking its rook
+    int result;         // 1 made, 0 refused, -1 not generated
+    const char* after;  // the castling side's first rank after a made castling
 };
 
 TEST(Chess960, CastlingMakesAndUnmakesExactly) {
@@ -46,8 +46,7 @@ TEST(Chess960, CastlingMakesAndUnmakesExactly) {
         {"the king stays", "4k3/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HB - 0 1", "g1h1", 1, "1R3RK1"},
         {"the king lands on the rook's square", "4k3/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GB - 0 1", "e1g1", 1,
          "1R3RK1"},
-        {"the rook lands on the king's square", "4k3/pppppppp/8/8/8/8/PPPPPPPP/R4K1R w HA - 0 1", "f1h1", 1,
-         "R4RK1"},
+        {"the rook lands on the king's square", "4k3/pppppppp/8/8/8/8/PPPPPPPP/R4K1R w HA - 0 1", "f1h1", 1, "R4RK1"},
         {"king and rook swap squares", "4k3/pppppppp/8/8/8/8/PPPPPPPP/2RK3R w HC - 0 1", "d1c1", 1, "2KR3R"},
         {"queen side from b1", "4k3/pppppppp/8/8/8/8/PPPPPPPP/RK5R w HA - 0 1", "b1a1", 1, "2KR3R"},
         {"king side from b1 past its rook", "4k3/pppppppp/8/8/8/8/PPPPPPPP/1KR5 w C - 0 1", "b1c1", 1, "5RK1"},
@@ -55,14 +54,13 @@ TEST(Chess960, CastlingMakesAndUnmakesExactly) {
         {"a piece on the rook's path only", "4k3/pppppppp/8/8/8/8/PPPPPPPP/RN3K2 w A - 0 1", "f1a1", -1, nullptr},
         {"the other rook on the destination", "4k3/pppppppp/8/8/8/8/PPPPPPPP/5RKR w HF - 0 1", "g1h1", -1, nullptr},
         {"the king crosses an attacked square", "k3r3/pppp1ppp/8/8/8/8/PPPP1PPP/1KR5 w C - 0 1", "b1c1", 0, nullptr},
-        {"only the rook crosses an attacked square", "kr6/p1pppppp/8/8/8/8/P1PPPPPP/R4K2 w A - 0 1", "f1a1", 1,
-         "2KR4"},
+        {"only the rook crosses an attacked square", "kr6/p1pppppp/8/8/8/8/P1PPPPPP/R4K2 w A - 0 1", "f1a1", 1, "2KR4"},
         {"the destination is attacked", "k1r5/pp1ppppp/8/8/8/8/PP1PPPPP/RK6 w A - 0 1", "b1a1", 0, nullptr},
         {"the rook leaves a line open onto the king", "7k/pppppppp/8/8/8/8/PPPPPPPP/rRK5 w B - 0 1", "c1b1", 0,
          nullptr},
         {"castling out of check", "k3r3/pppp1ppp/8/8/8/8/PPPP1PPP/1R2K1R1 w GB - 0 1", "e1g1", 0, nullptr},
-        {"black, with other back ranks than White's", "rk4r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 b GBga - 0 1", "b8g8",
-         1, "r4rk1"},
+        {"black, with other back ranks than White's", "rk4r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 b GBga - 0 1", "b8g8", 1,
+         "r4rk1"},
         {"black queen side, the king stays", "1rk3r1/pppppppp/8/8/8/8/PPPPPPPP/4K3 b gb - 0 1", "c8b8", 1, "2kr2r1"},
     };
     for (const CastleCase& c : cases) {

@@ -63,7 +63,8 @@ TEST(Chess960, CastlingInBestmoveAndPvFollowsTheOption) {
         EngineProcess engine;
         engine.send(std::string("setoption name UCI_Chess960 value ") + (c.chess960 ? "true" : "false"));
         move_text_set_chess960(c.chess960);
-        std::vector<std::string> lines = run_go(engine, position, std::string("go depth 6 searchmoves ") + c.searchmove);
+        std::vector<std::string> lines =
+            run_go(engine, position, std::string("go depth 6 searchmoves ") + c.searchmove);
         SearchSummary summary = check_search_output(lines, position, 1);
         EXPECT_EQ(summary.bestmove, c.bestmove);
         // And Black's queen-side castling, named both ways.
