@@ -1,7 +1,6 @@
 // Castling with the rook on any file: make and unmake for every way the king
 // and rook squares can meet, blocked and attacked squares, the move text in
 // both notations and the move list of a position command.
-#include "fatal.h"
 #include "moves_support.h"
 
 namespace {
