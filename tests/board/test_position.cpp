@@ -114,8 +114,10 @@ TEST_F(PositionTest, FenCastlingFieldNamesTheRooks) {
     for (const Case& c : cases) {
         ASSERT_EQ(position_set_fen(q, c.fen), nullptr) << c.fen;
         EXPECT_EQ(q->castling, c.castling) << c.fen;
-        for (int r = 0; r < 4; ++r)
-            if (c.castling & (1 << r)) EXPECT_EQ(q->castling_rook[r], c.rooks[r]) << c.fen << " right " << r;
+        for (int r = 0; r < 4; ++r) {
+            if (!(c.castling & (1 << r))) continue;
+            EXPECT_EQ(q->castling_rook[r], c.rooks[r]) << c.fen << " right " << r;
+        }
     }
     // The standard start position read with file letters is the start position.
     ASSERT_EQ(position_set_fen(q, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1"), nullptr);
