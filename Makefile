@@ -188,6 +188,7 @@ openbench-check: deps
 # (VANTROC_STRESS_SECONDS, default 150).
 check-long: build
 	VANTROC_LONG=1 $(BUILD)/vantroc-tool perft-suite tests/moves/perft.epd
+	$(BUILD)/vantroc-tool perft-suite tests/moves/perft960.epd
 	cd $(BUILD) && VANTROC_LONG=1 ctest --output-on-failure -j $(JOBS)
 
 # The stress test alone, for STRESS_SECONDS, with up to STRESS_THREADS search

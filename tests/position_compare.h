@@ -27,6 +27,14 @@ inline void expect_same_position(const Position* a, const Position* b, bool hist
     EXPECT_EQ(0, memcmp(a->material, b->material, sizeof a->material));
     EXPECT_EQ(a->pst_opening, b->pst_opening);
     EXPECT_EQ(a->pst_endgame, b->pst_endgame);
+    // The squares of the rights both have (those of a lost right no longer matter).
+    for (int r = 0; r < 4; ++r) {
+        if (!(a->castling & b->castling & (1 << r))) continue;
+        EXPECT_EQ(a->castling_rook[r], b->castling_rook[r]) << r;
+        EXPECT_EQ(a->castling_empty[r], b->castling_empty[r]) << r;
+        EXPECT_EQ(a->castling_safe[r], b->castling_safe[r]) << r;
+    }
+    for (int s = 0; s < 64; ++s) EXPECT_EQ(a->castling_keep[s] & a->castling, b->castling_keep[s] & b->castling) << s;
     if (!history || a->ply != b->ply) return;
     for (int p = 0; p < a->ply; ++p) {
         EXPECT_EQ(a->key_history[p], b->key_history[p]) << p;

@@ -74,15 +74,30 @@ static const char* fen_read_placement(Position* position, const char** cursor) {
     return nullptr;
 }
 
-// Drops the castling rights whose king or rook is not on its square.
-static void fen_check_castling(Position* position) {
-    const int* board = position->board;
-    if (board[E1] != WHITE_KING) position->castling &= ~(CASTLE_WHITE_KING | CASTLE_WHITE_QUEEN);
-    if (board[H1] != WHITE_ROOK) position->castling &= ~CASTLE_WHITE_KING;
-    if (board[A1] != WHITE_ROOK) position->castling &= ~CASTLE_WHITE_QUEEN;
-    if (board[E8] != BLACK_KING) position->castling &= ~(CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN);
-    if (board[H8] != BLACK_ROOK) position->castling &= ~CASTLE_BLACK_KING;
-    if (board[A8] != BLACK_ROOK) position->castling &= ~CASTLE_BLACK_QUEEN;
+// The rook a castling letter names, or -1 when it names none: K and Q (k and
+// q) the outermost rook of the colour on its first rank on the king's side
+// or the queen's side, a file letter the rook on that file. The king must
+// stand on the same rank, the rook on one side of it.
+static Square fen_castling_rook(const Position* position, char letter, int* index) {
+    const int colour = letter >= 'a' ? BLACK : WHITE;
+    const char upper = colour == BLACK ? char(letter - 'a' + 'A') : letter;
+    const int rank = colour == WHITE ? 0 : 7;
+    const Square king = bitboard_first(position->kings[colour]);
+    if (square_rank(king) != rank) return -1;
+    const int king_file = square_file(king);
+    const Bitboard rooks = position->rooks[colour] & RANK_MASK[rank];
+    if (upper == 'K' || upper == 'Q') {
+        const bool queen_side = upper == 'Q';
+        const Bitboard side = queen_side ? rooks & (square_bit(king) - 1) : rooks & ~(square_bit(king) * 2 - 1);
+        if (!side) return -1;
+        *index = castle_index(colour, queen_side);
+        return queen_side ? bitboard_first(side) : bitboard_last(side);
+    }
+    if (upper < 'A' || upper > 'H' || upper - 'A' == king_file) return -1;
+    const Square rook = rank * 8 + (upper - 'A');
+    if (!(rooks & square_bit(rook))) return -1;
+    *index = castle_index(colour, upper - 'A' < king_file);
+    return rook;
 }
 
 // Whether an en-passant target fits the placement: the right rank for the
@@ -145,14 +160,18 @@ const char* position_set_fen(Position* position, const char* text) {
     // 5. Castling rights, up to the next separator.
     p = fen_skip_spaces(p);
     if (!*p) return "Bad FEN: the text ends before the castling field\n";
+    // KQkq, Shredder's file letters and X-FEN's inner-rook letters; a letter
+    // that names no rook beside its king on their first rank is passed over,
+    // and of two letters for one right the later counts.
+    Square rooks[4] = {-1, -1, -1, -1};
     for (; *p && !fen_is_space(*p); ++p) {
-        if (*p == 'K') position->castling |= CASTLE_WHITE_KING;
-        else if (*p == 'Q') position->castling |= CASTLE_WHITE_QUEEN;
-        else if (*p == 'k') position->castling |= CASTLE_BLACK_KING;
-        else if (*p == 'q') position->castling |= CASTLE_BLACK_QUEEN;
+        int index = 0;
+        const Square rook = fen_castling_rook(position, *p, &index);
+        if (rook >= 0) rooks[index] = rook;
     }
     if (!*p) return "Bad FEN: the text ends inside the castling field\n";
-    fen_check_castling(position);
+    for (int r = 0; r < 4; ++r)
+        if (rooks[r] >= 0) position_set_castling(position, r, bitboard_first(position->kings[r >> 1]), rooks[r]);
 
     // 6. En-passant square: "-" or a square name; nothing further is read.
     p = fen_skip_spaces(p);

@@ -53,6 +53,14 @@ void position_clear(Position* position) {
     position->material[WHITE] = position->material[BLACK] = 0;
     position->pst_opening = 0;
     position->pst_endgame = 0;
+    // No rights; the rook squares name the corners until a right is granted.
+    static constexpr Square CORNER[4] = {H1, A1, H8, A8};
+    for (int r = 0; r < 4; ++r) {
+        position->castling_rook[r] = CORNER[r];
+        position->castling_empty[r] = 0;
+        position->castling_safe[r] = 0;
+    }
+    memset(position->castling_keep, 15, sizeof position->castling_keep);
 }
 
 // Toggles square s in the colour set, the piece set, the empty set and the
@@ -106,21 +114,27 @@ void position_move_piece(Position* position, int c, Square from, Square to) {
     position->pst_endgame += PST[c][to].endgame - PST[c][from].endgame;
 }
 
-// Rights lost when a rook leaves, or a piece is captured on, each corner.
-// clang-format off
-static constexpr int CASTLING_KEEP[64] = {
-    ~CASTLE_WHITE_QUEEN & 15, 15, 15, 15, 15, 15, 15, ~CASTLE_WHITE_KING & 15,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    15, 15, 15, 15, 15, 15, 15, 15,
-    ~CASTLE_BLACK_QUEEN & 15, 15, 15, 15, 15, 15, 15, ~CASTLE_BLACK_KING & 15,
-};
-// clang-format on
+void position_update_castling(Position* position, Square s) {
+    for (int r = 0; r < 4; ++r)
+        if (position->castling_rook[r] == s) position->castling &= ~(1 << r);
+}
 
-void position_update_castling(Position* position, Square s) { position->castling &= CASTLING_KEEP[s]; }
+// The squares of one rank from a to b, both included.
+static Bitboard position_rank_span(Square a, Square b) {
+    const Square low = a < b ? a : b, high = a < b ? b : a;
+    return (square_bit(high) - square_bit(low)) | square_bit(high);
+}
+
+void position_set_castling(Position* position, int index, Square king, Square rook) {
+    const Bitboard pieces = square_bit(king) | square_bit(rook);
+    const Square king_to = castle_king_to(index), rook_to = castle_rook_to(index);
+    position->castling |= 1 << index;
+    position->castling_rook[index] = rook;
+    position->castling_safe[index] = position_rank_span(king, king_to);
+    position->castling_empty[index] = (position_rank_span(king, king_to) | position_rank_span(rook, rook_to)) & ~pieces;
+    position->castling_keep[king] &= uint8_t(~(3 << (index & 2)));
+    position->castling_keep[rook] &= uint8_t(~(1 << index));
+}
 
 void position_set_start(Position* position) {
     static constexpr int BACK_RANK[8] = {WHITE_ROOK, WHITE_KNIGHT, WHITE_BISHOP, WHITE_QUEEN,
@@ -134,7 +148,7 @@ void position_set_start(Position* position) {
     }
     position->side = WHITE;
     position->xside = BLACK;
-    position->castling = 15;
+    for (int r = 0; r < 4; ++r) position_set_castling(position, r, (r >> 1) * 56 + E1, position->castling_rook[r]);
 }
 
 int position_in_check(const Position* position) {

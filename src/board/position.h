@@ -17,6 +17,16 @@ inline constexpr int CASTLE_WHITE_QUEEN = 2;
 inline constexpr int CASTLE_BLACK_KING = 4;
 inline constexpr int CASTLE_BLACK_QUEEN = 8;
 
+// A castling right's index: its bit is 1 << index, so the index is twice the
+// colour plus 1 for the queen side (the side of the a-file).
+inline constexpr int castle_index(int colour, bool queen_side) { return 2 * colour + (queen_side ? 1 : 0); }
+
+// The king's and the rook's destinations of a castling, whatever files they
+// start on: g1 and f1 on the king side, c1 and d1 on the queen side (rank 8
+// for Black).
+inline constexpr Square castle_king_to(int index) { return (index >> 1) * 56 + ((index & 1) ? C1 : G1); }
+inline constexpr Square castle_rook_to(int index) { return (index >> 1) * 56 + ((index & 1) ? D1 : F1); }
+
 // Capacity of the per-ply histories: room for a game of fewer than
 // POSITION_MAX_GAME_PLY plies plus the deepest search line on top of it.
 inline constexpr int POSITION_MAX_PLY = 4096;
@@ -61,6 +71,17 @@ struct Position {
     int32_t material[2];
     int32_t pst_opening;
     int32_t pst_endgame;
+    // Castling, set with the position and the same for every position that
+    // follows from it: by right (castle_index), the rook's square, the
+    // squares that must be empty (the paths of king and rook to their
+    // destinations, the two pieces themselves aside) and the squares from
+    // the king's to its destination, which must not be attacked; and by
+    // square, the rights kept when a move leaves or reaches it (a right's
+    // king and rook squares clear it, every other square keeps all).
+    int32_t castling_rook[4];
+    Bitboard castling_empty[4];
+    Bitboard castling_safe[4];
+    uint8_t castling_keep[64];
     int32_t fifty[POSITION_MAX_PLY + 1];
     int32_t captured_history[POSITION_MAX_PLY];
     int32_t check_history[POSITION_MAX_PLY];
@@ -92,8 +113,12 @@ int position_remove_piece(Position* position, Square s);
 // Moves piece c from `from` to the empty square `to`.
 void position_move_piece(Position* position, int c, Square from, Square to);
 
-// Drops the castling right tied to a rook corner square.
+// Drops the castling right whose rook stands on s.
 void position_update_castling(Position* position, Square s);
+
+// Grants the castling right of that index for the king on `king` and the
+// rook on `rook` (same colour, on its first rank), with its squares.
+void position_set_castling(Position* position, int index, Square king, Square rook);
 
 // Piece code of a FEN letter, 0 for any other character.
 int piece_from_letter(char letter);

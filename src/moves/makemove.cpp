@@ -44,38 +44,6 @@ constexpr auto OCCUPANCY_BITS = build_occupancy_bits();
     position->occupied_by_diagonal ^= bits.diagonal;
 }
 
-// Castling rights kept when a move leaves or reaches a square: the corners
-// hold the rook rights, e1 and e8 the king's. A right is only present while
-// its king and rook stand on their squares, so masking every move's origin
-// and destination clears exactly what the rook, king and capture rules clear.
-constexpr auto build_castling_keep() {
-    struct Table {
-        int keep[64];
-    } table{};
-    for (int s = 0; s < 64; ++s) table.keep[s] = 15;
-    table.keep[A1] = 15 & ~CASTLE_WHITE_QUEEN;
-    table.keep[H1] = 15 & ~CASTLE_WHITE_KING;
-    table.keep[E1] = 15 & ~(CASTLE_WHITE_KING | CASTLE_WHITE_QUEEN);
-    table.keep[A8] = 15 & ~CASTLE_BLACK_QUEEN;
-    table.keep[H8] = 15 & ~CASTLE_BLACK_KING;
-    table.keep[E8] = 15 & ~(CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN);
-    return table;
-}
-constexpr auto CASTLING_KEEP = build_castling_keep();
-
-// The king's and the rook's squares of each castling, and the three squares
-// that must not be attacked.
-struct CastlingSquares {
-    Square king_from, king_to, rook_from, rook_to;
-    Square tested[3];
-};
-constexpr CastlingSquares CASTLINGS[4] = {
-    {E1, G1, H1, F1, {E1, F1, G1}},
-    {E1, C1, A1, D1, {C1, D1, E1}},
-    {E8, G8, H8, F8, {E8, F8, G8}},
-    {E8, C8, A8, D8, {C8, D8, E8}},
-};
-
 // Puts c on the empty square s (with or without its key term).
 template <bool KEY>
 inline void add_piece(Position* position, int c, Square s) {
@@ -253,43 +221,57 @@ const Bitboard* const LEAPER_CHECKS[14] = {
     position->in_check = position->check_history[i];
 }
 
-// Whether m, moving p and landing on c, is a promotion, an en-passant
-// capture or a castling.
+// Whether m, moving p and landing on c, is a promotion, a castling (both
+// marked in the promotion field) or an en-passant capture.
 [[gnu::always_inline]] inline bool move_is_special(Move m, int p, int c) {
     const int d = move_to(m) - move_from(m);
-    return move_promotion(m) || ((p >> 1) == PAWN && (d & 1) && !c) || ((p >> 1) == KING && (d == 2 || d == -2));
+    return move_promotion(m) || ((p >> 1) == PAWN && (d & 1) && !c);
+}
+
+// Takes the king and the rook of a castling from their squares to their
+// destinations (UNDO: back); the four squares may overlap in any way.
+template <bool UNDO>
+inline void castle_pieces(Position* position, int us, Square king_from, Square rook_from, int index) {
+    const Square king_to = castle_king_to(index), rook_to = castle_rook_to(index);
+    const int rook = WHITE_ROOK + us;
+    remove_piece<!UNDO>(position, rook, UNDO ? rook_to : rook_from);
+    if (king_from != king_to)
+        move_piece<!UNDO>(position, WHITE_KING + us, UNDO ? king_to : king_from, UNDO ? king_from : king_to);
+    add_piece<!UNDO>(position, rook, UNDO ? rook_from : rook_to);
 }
 
 // Makes a promotion, an en-passant capture or a castling; 1 when legal.
 [[gnu::noinline]] int make_special(Position* position, Move m) {
     const Square from = move_from(m), to = move_to(m);
     const int p = position->board[from];
-    const int c = position->board[to];
     const int us = position->side;
     const int i = position->ply;
-    const int d = to - from;
-    const int promotion = move_promotion(m);
-    const bool en_passant = !promotion && (p >> 1) == PAWN;
-    const bool castle = (p >> 1) == KING;
+    const bool castle = move_is_castling(m);
+    const int promotion = castle ? 0 : move_promotion(m);
+    const bool en_passant = !promotion && !castle;
+    // A castling's destination holds the king's own rook, not a capture.
+    const int c = castle ? NO_PIECE : position->board[to];
 
-    // The squares a castling king stands on and crosses are tested on the
-    // board before the move: the king and rook squares do not shield them.
-    if (castle && !move_castle_path_safe(position, 2 * us + (d < 0))) return 0;
+    // The squares a castling king stands on, crosses and reaches are tested
+    // on the board before the move; a line the castling rook opens onto the
+    // king's destination is found by the test after the move.
+    if (castle && !move_castle_path_safe(position, move_castling_index(m))) return 0;
 
     save_history(position, i, c);
     position->key ^= uint64_t(position->ep_square) ^ SIDE_KEY;
     position->ep_square = 0;
-    if (c) remove_piece<true>(position, c, to);
-    move_piece<true>(position, p, from, to);
-    position->castling &= CASTLING_KEEP.keep[from] & CASTLING_KEEP.keep[to];
+    if (castle) {
+        castle_pieces<false>(position, us, from, to, move_castling_index(m));
+    } else {
+        if (c) remove_piece<true>(position, c, to);
+        move_piece<true>(position, p, from, to);
+    }
+    position->castling &= position->castling_keep[from] & position->castling_keep[to];
     position->fifty[i + 1] = castle ? position->fifty[i] + 1 : 0;
     if (promotion) {
         replace_piece<true>(position, p, promotion, to);
     } else if (en_passant) {
         remove_piece<true>(position, p ^ 1, us == WHITE ? to - 8 : to + 8);
-    } else {
-        const CastlingSquares& cs = CASTLINGS[2 * us + (d < 0)];
-        move_piece<true>(position, WHITE_ROOK + us, cs.rook_from, cs.rook_to);
     }
     position->side = us ^ 1;
     position->xside = us;
@@ -304,12 +286,16 @@ const Bitboard* const LEAPER_CHECKS[14] = {
     return 1;
 }
 
-// Takes back a promotion, an en-passant capture or a castling made at ply i.
-[[gnu::noinline]] void unmake_special(Position* position, Move m, int i) {
+// Takes back a promotion, an en-passant capture or a castling made at ply i
+// by `us`.
+[[gnu::noinline]] void unmake_special(Position* position, Move m, int i, int us) {
     const Square from = move_from(m), to = move_to(m);
+    if (move_is_castling(m)) {
+        castle_pieces<true>(position, us, from, to, move_castling_index(m));
+        return;
+    }
     const int c = position->captured_history[i];
     const int q = position->board[to];
-    const int us = q & 1;
     if (move_promotion(m)) {
         remove_piece<false>(position, q, to);
         add_piece<false>(position, WHITE_PAWN + us, from);
@@ -320,21 +306,18 @@ const Bitboard* const LEAPER_CHECKS[14] = {
         add_piece<false>(position, c, to);
     } else if ((q >> 1) == PAWN) {
         add_piece<false>(position, q ^ 1, us == WHITE ? to - 8 : to + 8);
-    } else if ((q >> 1) == KING) {
-        const CastlingSquares& cs = CASTLINGS[2 * us + (to < from)];
-        move_piece<false>(position, WHITE_ROOK + us, cs.rook_to, cs.rook_from);
     }
 }
 
 }  // namespace
 
-// Tests the three king squares of the castling against the opponent's sliders
+// Tests the king's squares of the castling against the opponent's sliders
 // one by one and against its knights, pawns and king all at once.
 int move_castle_path_safe(const Position* position, int castling) {
-    const CastlingSquares& c = CASTLINGS[castling];
     const int by = (castling >> 1) ^ 1;
     Bitboard knights = 0, pawns = 0, kings = 0;
-    for (Square s : c.tested) {
+    for (Bitboard path = position->castling_safe[castling]; path;) {
+        const Square s = bitboard_pop_first(path);
         if (lines_attacked(position, s, by, ~Bitboard(0))) return 0;
         knights |= KNIGHT_ATTACKS[s];
         pawns |= PAWN_ATTACKS[by ^ 1][s];
@@ -359,7 +342,8 @@ int move_make(Position* position, Move m) {
     save_history(position, i, c);
 
     shift_pieces<false>(position, p, c, from, to);
-    if (const int keep = CASTLING_KEEP.keep[from] & CASTLING_KEEP.keep[to]; keep != 15) position->castling &= keep;
+    if (const int keep = position->castling_keep[from] & position->castling_keep[to]; keep != 15)
+        position->castling &= keep;
     position->fifty[i + 1] = pawn || c ? 0 : position->fifty[i] + 1;
 
     // The old en-passant target lapses; a double push sets a new one.
@@ -399,7 +383,7 @@ Move move_unmake(Position* position) {
     const int q = position->board[to];
 
     if (move_is_special(m, q, c)) [[unlikely]] {
-        unmake_special(position, m, i);
+        unmake_special(position, m, i, us);
     } else {
         shift_pieces<true>(position, q, c, from, to);
     }

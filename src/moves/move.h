@@ -13,9 +13,13 @@
 //   |    to    | promo  |   from   |
 //   +----------+--------+----------+
 //
-// promo is the full piece code of the promoted piece (4..11), else 0.
-// Castling is the king's two-square move; MOVE_NULL (a1a1) means no move.
+// promo is the full piece code of the promoted piece (4..11), MOVE_CASTLING
+// (12) for a castling, else 0. A castling is written as the king taking its
+// own rook: from is the king's square and to the rook's, which names the
+// castling whatever files the two start on (the king may stay put, or land
+// where the rook stood). MOVE_NULL (a1a1) means no move.
 inline constexpr Move MOVE_NULL = 0;
+inline constexpr int MOVE_CASTLING = 12;
 
 inline constexpr Move move_new(Square from, Square to, int promotion = 0) {
     return Move(from | (promotion << 6) | (to << 10));
@@ -23,6 +27,17 @@ inline constexpr Move move_new(Square from, Square to, int promotion = 0) {
 inline constexpr Square move_from(Move m) { return m & 63; }
 inline constexpr Square move_to(Move m) { return m >> 10; }
 inline constexpr int move_promotion(Move m) { return (m >> 6) & 15; }
+inline constexpr bool move_is_castling(Move m) { return move_promotion(m) == MOVE_CASTLING; }
+
+// The castling index (castle_index) of a castling code: the queen side when
+// the rook stands on the a-file side of the king.
+inline constexpr int move_castling_index(Move m) { return castle_index(move_from(m) >= 56, move_to(m) < move_from(m)); }
+
+// The destination a move is filed under in the history table: the king's
+// square after a castling, else the move's own.
+inline constexpr Square move_history_to(Move m) {
+    return move_is_castling(m) ? castle_king_to(move_castling_index(m)) : move_to(m);
+}
 
 // Room for every pseudo-legal move of any position the FEN reader accepts,
 // captures and quiet moves together. The reader allows a side at most 8
@@ -45,6 +60,13 @@ struct MoveList {
 
 // Writes the two-character name of a square and a NUL (3 bytes).
 void square_to_text(unsigned square, char* out);
+
+// Chooses how castling is written and read: false (the default), as the
+// king's two-square move (e1g1) when the king moves two files, else as the
+// king taking its rook; true (Chess960), always as the king taking its rook
+// (e1h1). The front end sets it from its option; any thread may read it.
+void move_text_set_chess960(bool chess960);
+bool move_text_chess960();
 
 // Writes the 4- or 5-character long algebraic text of a move and a NUL (6 bytes).
 void move_to_text(Move m, char* out);
@@ -82,9 +104,8 @@ void move_checks_prepare(const Position* position, MoveChecks* checks);
 inline bool move_may_check(const Position* position, const MoveChecks* checks, Move m) {
     const Square from = move_from(m), to = move_to(m);
     const int type = position->board[from] >> 1;
-    const int d = to - from;
     return ((checks->direct[type] & square_bit(to)) | (checks->discoverers & square_bit(from))) != 0 ||
-           (type == KING && (d == 2 || d == -2));
+           move_is_castling(m);
 }
 
 // Makes m; returns 1 when legal, 0 (position unchanged) when refused.
@@ -103,7 +124,7 @@ void move_make_null(Position* position);
 // Takes the null move back.
 void move_unmake_null(Position* position);
 
-// The four castlings as indices for move_castle_path_safe.
+// The four castlings as indices for move_castle_path_safe (castle_index).
 enum Castling : int {
     CASTLING_WHITE_KING = 0,
     CASTLING_WHITE_QUEEN = 1,
@@ -111,8 +132,25 @@ enum Castling : int {
     CASTLING_BLACK_QUEEN = 3
 };
 
-// Whether none of the three squares the king stands on or crosses is attacked.
+// Whether none of the squares the king stands on, crosses and reaches in the
+// castling is attacked.
 int move_castle_path_safe(const Position* position, int castling);
+
+// The castling move of that index on this position (whether the right is
+// there or not).
+inline Move move_castling(const Position* position, int index) {
+    return move_new(bitboard_first(position->pieces[WHITE_KING + (index >> 1)]), position->castling_rook[index],
+                    MOVE_CASTLING);
+}
+
+// Leaf count of the legal move tree below the position, `depth` plies deep
+// (depth 0 counts 1).
+uint64_t move_perft(Position* position, int depth);
+
+// The generated move whose text (either case) is the token of `length`
+// characters, or MOVE_NULL; in Chess960 notation also a castling written as
+// the king's move to its destination, where no other move has that text.
+Move move_from_text(const Position* position, const char* token, int length);
 
 // Plays the moves of a position command; a move that cannot be played stops
 // the process with its message, the board printed first.

@@ -11,14 +11,11 @@ constexpr Bitboard SEVENTH_RANK[2] = {RANK_MASK[6], RANK_MASK[1]};
 constexpr Bitboard LAST_RANK[2] = {RANK_MASK[7], RANK_MASK[0]};
 constexpr Bitboard DOUBLE_PUSH_RANK[2] = {RANK_MASK[3], RANK_MASK[4]};
 
-// Squares that must be empty for each castling, and its move code.
-constexpr Bitboard CASTLE_EMPTY_KING[2] = {square_bit(F1) | square_bit(G1), square_bit(F8) | square_bit(G8)};
-constexpr Bitboard CASTLE_EMPTY_QUEEN[2] = {square_bit(B1) | square_bit(C1) | square_bit(D1),
-                                            square_bit(B8) | square_bit(C8) | square_bit(D8)};
-constexpr int CASTLE_RIGHT_KING[2] = {CASTLE_WHITE_KING, CASTLE_BLACK_KING};
-constexpr int CASTLE_RIGHT_QUEEN[2] = {CASTLE_WHITE_QUEEN, CASTLE_BLACK_QUEEN};
-constexpr Move CASTLE_MOVE_KING[2] = {move_new(E1, G1), move_new(E8, G8)};
-constexpr Move CASTLE_MOVE_QUEEN[2] = {move_new(E1, C1), move_new(E8, C8)};
+// Whether the castling of that index may be listed: its right is there and
+// the squares its king and rook pass are empty.
+inline bool castling_open(const Position* position, int index) {
+    return (position->castling & (1 << index)) && !(position->castling_empty[index] & ~position->empty);
+}
 
 // Shifts a set one pawn step forward for the colour (8 = push, 9 and 7 =
 // the white-sense captures towards the h- and a-file).
@@ -178,14 +175,13 @@ int generate_quiet(const Position* position, Move* moves, int32_t* scores, const
         list_add(moves, scores, n, move_new(to + 2 * BACK, to), quiet_score<SCORED>(history, to + 2 * BACK, to));
     }
 
-    // Castling, on the rights and the empty squares only.
-    if ((position->castling & CASTLE_RIGHT_KING[US]) && !(CASTLE_EMPTY_KING[US] & ~empty)) {
-        Move m = CASTLE_MOVE_KING[US];
-        list_add(moves, scores, n, m, quiet_score<SCORED>(history, move_from(m), move_to(m)));
-    }
-    if ((position->castling & CASTLE_RIGHT_QUEEN[US]) && !(CASTLE_EMPTY_QUEEN[US] & ~empty)) {
-        Move m = CASTLE_MOVE_QUEEN[US];
-        list_add(moves, scores, n, m, quiet_score<SCORED>(history, move_from(m), move_to(m)));
+    // Castling, king side first, on the rights and the empty squares only.
+    if (position->castling & (3 << (2 * US))) {
+        for (int index : {castle_index(US, false), castle_index(US, true)})
+            if (castling_open(position, index)) {
+                Move m = move_castling(position, index);
+                list_add(moves, scores, n, m, quiet_score<SCORED>(history, move_from(m), move_history_to(m)));
+            }
     }
 
     Bitboard pieces = position->pieces[WHITE_KNIGHT + US];
@@ -255,6 +251,12 @@ bool move_is_pseudo_legal(const Position* position, Move m) {
     const int promotion = move_promotion(m);
     const int piece = position->board[from];
     const Bitboard to_bit = square_bit(to);
+    if (move_is_castling(m)) {
+        // The king takes its own rook: the code must be the one of a right
+        // the side has, with the squares between empty.
+        const int index = move_castling_index(m);
+        return (index >> 1) == us && m == move_castling(position, index) && castling_open(position, index);
+    }
     if (piece == NO_PIECE || (piece & 1) != us || (position->pieces[us] & to_bit)) return false;
     const Bitboard enemy = position->pieces[us ^ 1];
 
@@ -283,10 +285,5 @@ bool move_is_pseudo_legal(const Position* position, Move m) {
     case QUEEN: return (attacks_queen(position, from) & to_bit) != 0;
     default: break;
     }
-    if (KING_ATTACKS[from] & to_bit) return true;
-    if (m == CASTLE_MOVE_KING[us])
-        return (position->castling & CASTLE_RIGHT_KING[us]) && !(CASTLE_EMPTY_KING[us] & ~position->empty);
-    if (m == CASTLE_MOVE_QUEEN[us])
-        return (position->castling & CASTLE_RIGHT_QUEEN[us]) && !(CASTLE_EMPTY_QUEEN[us] & ~position->empty);
-    return false;
+    return (KING_ATTACKS[from] & to_bit) != 0;
 }

@@ -24,8 +24,12 @@ bool playlist_token_equals(const char* token, int length, const char* text) {
     return text[length] == '\0';
 }
 
-// The generated move whose text is the token, or MOVE_NULL.
-Move playlist_find(const Position* position, const char* token, int length) {
+}  // namespace
+
+// The generated move whose text is the token, or MOVE_NULL. In Chess960 a
+// token no move is written as, from the king's square to where a castling
+// takes the king (some interfaces write castling so), is that castling.
+Move move_from_text(const Position* position, const char* token, int length) {
     if (length > MOVE_TEXT_MAX) return MOVE_NULL;
     MoveList list;
     movegen_all(position, &list);
@@ -34,8 +38,19 @@ Move playlist_find(const Position* position, const char* token, int length) {
         move_to_text(list.moves[k], text);
         if (playlist_token_equals(token, length, text)) return list.moves[k];
     }
+    if (!move_text_chess960() || length != 4) return MOVE_NULL;
+    for (int k = 0; k < list.count; ++k) {
+        const Move m = list.moves[k];
+        if (!move_is_castling(m)) continue;
+        char text[6];
+        square_to_text(move_from(m), text);
+        square_to_text(castle_king_to(move_castling_index(m)), text + 2);
+        if (playlist_token_equals(token, length, text)) return m;
+    }
     return MOVE_NULL;
 }
+
+namespace {
 
 // Prints the board the token failed in, so the message can follow it.
 void playlist_print_board(const Position* position) {
@@ -66,7 +81,7 @@ void move_play_list(Position* position, const char* text) {
             playlist_print_board(position);
             fatal_error("Too many moves in the position command (at most %d plies)\n", POSITION_MAX_GAME_PLY - 1);
         }
-        const Move m = playlist_find(position, token, length);
+        const Move m = move_from_text(position, token, length);
         if (m == MOVE_NULL) {
             playlist_print_board(position);
             fatal_error("Can not make move (%.*s)!\n", length, token);

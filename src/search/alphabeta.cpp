@@ -70,7 +70,7 @@ int search_repetition_count(const Position* position) { return position_repetiti
 
 void search_history_reward(SearchThread* thread, Move m, int depth) {
     uint32_t bonus = depth >= 31 ? SEARCH_HISTORY_MAX : depth <= 0 ? 1u : 1u << depth;
-    uint32_t& counter = thread->history[move_from(m)][move_to(m)];
+    uint32_t& counter = thread->history[move_from(m)][move_history_to(m)];
     counter = counter > SEARCH_HISTORY_MAX - bonus ? SEARCH_HISTORY_MAX : counter + bonus;
 }
 

@@ -1,9 +1,11 @@
 // The go command: its words read into the search record, and the one-shot timer.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "fatal.h"
+#include "output.h"
 #include "platform.h"
 #include "search.h"
 #include "uci.h"
@@ -62,17 +64,10 @@ static bool uci_is_go_keyword(const std::string& word) {
 
 // The legal move of the position whose text is the word (any case), or MOVE_NULL.
 static Move uci_legal_move(Position* position, const std::string& word) {
-    MoveList list;
-    movegen_all(position, &list);
-    for (int k = 0; k < list.count; ++k) {
-        char text[6];
-        move_to_text(list.moves[k], text);
-        if (uci_strcasecmp(word.c_str(), text) != 0) continue;
-        if (!move_make(position, list.moves[k])) return MOVE_NULL;
-        move_unmake(position);
-        return list.moves[k];
-    }
-    return MOVE_NULL;
+    const Move m = move_from_text(position, word.data(), int(word.size()));
+    if (m == MOVE_NULL || !move_make(position, m)) return MOVE_NULL;
+    move_unmake(position);
+    return m;
 }
 
 // Takes the searchmoves lists out of a go command's text: the legal moves they
@@ -135,7 +130,42 @@ void uci_cmd_ponderhit() {
     if (!ponder.infinite) search_hold_set_released(uci_search, true);
 }
 
+void uci_go_perft(const char* text) {
+    int64_t depth = 1;
+    if (!uci_read_number(text, &depth) || depth < 1) depth = 1;
+    if (depth > 32) depth = 32;
+    Position* position = uci_position;
+    MoveList list;
+    movegen_all(position, &list);
+    uint64_t total = 0;
+    std::string out;
+    for (int k = 0; k < list.count; ++k) {
+        if (!move_make(position, list.moves[k])) continue;
+        const uint64_t nodes = move_perft(position, int(depth) - 1);
+        move_unmake(position);
+        char line[64];
+        move_to_text(list.moves[k], line);
+        out += line;
+        snprintf(line, sizeof line, ": %llu\n", (unsigned long long)nodes);
+        out += line;
+        total += nodes;
+    }
+    char line[64];
+    snprintf(line, sizeof line, "\nNodes searched: %llu\n\n", (unsigned long long)total);
+    out += line;
+    output_write(out.data(), out.size());
+}
+
 void uci_cmd_go(const char* full_text) {
+    // go perft N counts the move tree instead of searching.
+    {
+        std::string first;
+        const char* after = uci_next_word(full_text, first);
+        if (!uci_strcasecmp(first.c_str(), "perft")) {
+            uci_go_perft(after);
+            return;
+        }
+    }
     // 1-4. A fresh search record with this search's options; every search is
     // limited to 40 iterations. A searchmoves list restricts the root and
     // leaves the rest to be read as a go line without it.

@@ -25,12 +25,14 @@ const EngineOption engine_options[UCI_OPTION_COUNT] = {
     {"Ponder", nullptr, 0, 0, 1, UCI_CHECK},
     {"UCI_LimitStrength", nullptr, 0, 0, 1, UCI_CHECK},
     {"UCI_Elo", uci_option_elo, STRENGTH_ELO_MAX, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, UCI_SPIN},
+    {"UCI_Chess960", uci_option_chess960, 0, 0, 1, UCI_CHECK},
 };
 
 int32_t uci_option_values[UCI_OPTION_COUNT];
 
 void uci_options_reset() {
     for (int id = 0; id < UCI_OPTION_COUNT; ++id) uci_option_values[id] = engine_options[id].default_value;
+    move_text_set_chess960(uci_option(UCI_OPTION_CHESS960));
 }
 
 void uci_option_set(UciOptionId id, int32_t value) {
@@ -89,6 +91,9 @@ void uci_option_clear_hash() {
 uint64_t uci_strength_state = 0;
 
 void uci_option_elo() { uci_strength_state = strength_seed(uci_option(UCI_OPTION_ELO)); }
+
+// Castling is read and written as the king taking its rook in Chess960.
+void uci_option_chess960() { move_text_set_chess960(uci_option(UCI_OPTION_CHESS960) != 0); }
 
 void uci_print_identity() {
     char buffer[1024];

@@ -25,6 +25,7 @@ enum UciOptionId : uint8_t {
     UCI_OPTION_PONDER,
     UCI_OPTION_LIMIT_STRENGTH,
     UCI_OPTION_ELO,
+    UCI_OPTION_CHESS960,
     UCI_OPTION_COUNT
 };
 
@@ -149,6 +150,11 @@ void uci_option_hash();
 void uci_option_threads();
 void uci_option_clear_hash();
 void uci_option_elo();
+void uci_option_chess960();
+
+// go perft N: the leaf count of each legal root move N plies deep, then the
+// total, printed at once on the main thread (no bestmove follows).
+void uci_go_perft(const char* text);
 
 // Starts the search uci_search describes, of the position, on a thread of its own.
 void uci_search_start(Position* position);

@@ -89,6 +89,41 @@ TEST_F(PositionTest, CastlingCorners) {
     }
 }
 
+// The castling field names each right's rook by KQkq (the outermost rook on
+// that side of the king), by its file letter (Shredder-FEN), or by the inner
+// rook's letter (X-FEN); a letter with no rook of that colour on its first
+// rank, on that file and beside the king, grants nothing.
+TEST_F(PositionTest, FenCastlingFieldNamesTheRooks) {
+    struct Case {
+        const char* fen;
+        int castling;
+        Square rooks[4];  // by right: white king side, white queen side, black king side, black queen side
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", 15, {H1, A1, H8, A8}},
+        {"nrbbqkrn/pppppppp/8/8/8/8/PPPPPPPP/NRBBQKRN w GBgb - 0 1", 15, {G1, B1, G8, B8}},
+        {"nrbbqkrn/pppppppp/8/8/8/8/PPPPPPPP/NRBBQKRN w KQkq - 0 1", 15, {G1, B1, G8, B8}},
+        {"1r1k2rr/8/8/8/8/8/8/RR1K2R1 w KQkq - 0 1", 15, {G1, A1, H8, B8}},  // the outermost rooks
+        {"1r1k2rr/8/8/8/8/8/8/RR1K2R1 w KBgb - 0 1", 15, {G1, B1, G8, B8}},  // inner rooks by letter
+        {"rk4rr/8/8/8/8/8/8/RK4RR w GAga - 0 1", 15, {G1, A1, G8, A8}},      // and outer ones
+        {"1r1k2rr/8/8/8/8/8/8/RR1K2R1 w CDEhx - 0 1", 4, {H1, A1, H8, A8}},  // no rook on c1, the king's file, e1
+        {"4k3/8/8/8/8/8/8/R3K2R w Hq - 0 1", 1, {H1, A1, H8, A8}},           // no black rook
+        {"4k3/8/8/8/4K3/8/8/R6R w AH - 0 1", 0, {H1, A1, H8, A8}},           // king off its first rank
+        {"rk6/8/8/8/8/8/8/4K3 b a - 0 1", 8, {H1, A1, H8, A8}},
+        {"2r1k3/8/8/8/8/8/8/4K3 b C - 0 1", 0, {H1, A1, H8, A8}},  // upper case is White's
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(position_set_fen(q, c.fen), nullptr) << c.fen;
+        EXPECT_EQ(q->castling, c.castling) << c.fen;
+        for (int r = 0; r < 4; ++r) {
+            if (!(c.castling & (1 << r))) continue;
+            EXPECT_EQ(q->castling_rook[r], c.rooks[r]) << c.fen << " right " << r;
+        }
+    }
+    // The standard start position read with file letters is the start position.
+    ASSERT_EQ(position_set_fen(q, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1"), nullptr);
+    expect_same_position(p, q);
+}
+
 TEST_F(PositionTest, FenReaderAgreesWithTheStartPosition) {
     ASSERT_EQ(position_set_fen(q, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), nullptr);
     expect_same_position(p, q);
@@ -124,8 +159,8 @@ TEST_F(PositionTest, FenDropsInconsistentRightsAndEnPassant) {
     } cases[] = {
         {"4k3/8/8/8/8/8/8/4K2R w KQkq - 0 1", 1, 0},      // no a1 rook, no black rooks
         {"r3k3/8/8/8/8/8/8/R3K3 w KQkq - 0 1", 10, 0},    // no h1 or h8 rook
-        {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", 12, 0},  // white king off e1
-        {"r4k1r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 3, 0},   // black king off e8
+        {"r3k2r/8/8/8/8/8/4K3/R6R w KQkq - 0 1", 12, 0},  // white king off its first rank
+        {"r7/4k3/8/8/8/8/8/R3K2R w KQkq - 0 1", 3, 0},    // black king off its first rank
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 15, E3},
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq d3 0 1", 15, 0},    // no pawn in front
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1", 15, 0},    // wrong rank for the mover

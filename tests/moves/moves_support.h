@@ -151,10 +151,10 @@ struct PerftCase {
 // Shows a suite line by its FEN in test names and messages.
 inline void PrintTo(const PerftCase& c, std::ostream* os) { *os << c.fen; }
 
-// Reads tests/moves/perft.epd.
-inline std::vector<PerftCase> load_perft_cases() {
+// Reads a suite file of tests/moves (perft.epd unless named).
+inline std::vector<PerftCase> load_perft_cases(const std::string& name = "perft.epd") {
     std::vector<PerftCase> cases;
-    std::ifstream in(std::string(VANTROC_SOURCE_DIR) + "/tests/moves/perft.epd");
+    std::ifstream in(std::string(VANTROC_SOURCE_DIR) + "/tests/moves/" + name);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         if (line.empty() || line[0] == '#') continue;

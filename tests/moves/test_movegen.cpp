@@ -118,8 +118,8 @@ TEST(Movegen, CastlingNeedsRightsAndEmptySquaresOnly) {
     ASSERT_GE(texts.size(), 2u);
     EXPECT_EQ(texts[0], "e8g8");
     EXPECT_EQ(texts[1], "e8c8");
-    EXPECT_EQ(list.moves[0], 0xF83C);
-    EXPECT_EQ(list.moves[1], 0xE83C);
+    EXPECT_EQ(list.moves[0], 0xFF3C);  // e8 takes h8, castling mark 12
+    EXPECT_EQ(list.moves[1], 0xE33C);
 }
 
 TEST(Movegen, QuietScoresAreTheHistoryCounters) {
@@ -130,8 +130,11 @@ TEST(Movegen, QuietScoresAreTheHistoryCounters) {
     MoveList list;
     movegen_quiet(p.get(), &list, history);
     ASSERT_GT(list.count, 0);
+    // A castling is filed under the king's destination (e1g1, e1c1).
     for (int k = 0; k < list.count; ++k)
-        EXPECT_EQ(list.scores[k], int32_t(history[move_from(list.moves[k])][move_to(list.moves[k])]));
+        EXPECT_EQ(list.scores[k], int32_t(history[move_from(list.moves[k])][move_history_to(list.moves[k])]));
+    EXPECT_EQ(list.scores[0], int32_t(history[E1][G1]));
+    EXPECT_EQ(list.scores[1], int32_t(history[E1][C1]));
     movegen_quiet(p.get(), &list, nullptr);
     for (int k = 0; k < list.count; ++k) EXPECT_EQ(list.scores[k], 0);
 }

@@ -28,6 +28,36 @@ INSTANTIATE_TEST_SUITE_P(File, PerftSuite, testing::ValuesIn(load_perft_cases())
                              return "line" + std::to_string(param.param.line);
                          });
 
+// The Chess960 table: in the short run every 32nd start position and every
+// line after the start positions (random play with rights on inner files,
+// and double Fischer Random), each depth up to 2M leaves; with VANTROC_LONG=1
+// every line and depth (make check-long also runs the whole file through the
+// perft tool).
+std::vector<PerftCase> chess960_cases() {
+    std::vector<PerftCase> all = load_perft_cases("perft960.epd"), kept;
+    for (size_t k = 0; k < all.size(); ++k)
+        if (long_run() || k >= 960 || k % 32 == 0) kept.push_back(all[k]);
+    return kept;
+}
+
+class Perft960 : public testing::TestWithParam<PerftCase> {};
+
+TEST_P(Perft960, Counts) {
+    const PerftCase& c = GetParam();
+    const uint64_t budget = long_run() ? ~uint64_t(0) : 2000000;
+    auto p = make_position(c.fen);
+    for (const auto& [depth, nodes] : c.counts) {
+        if (nodes > budget) break;
+        EXPECT_EQ(perft(p.get(), depth), nodes) << c.fen << " depth " << depth;
+        EXPECT_EQ(move_perft(p.get(), depth), nodes) << c.fen << " depth " << depth;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(File, Perft960, testing::ValuesIn(chess960_cases()),
+                         [](const testing::TestParamInfo<PerftCase>& param) {
+                             return "line" + std::to_string(param.param.line);
+                         });
+
 // Output and exit status of a command.
 struct ToolRun {
     std::string out;
@@ -69,6 +99,14 @@ TEST(PerftTool, SuiteFilePassesToDepthFour) {
     ToolRun r = run_tool(TOOL + " perft-suite " + VANTROC_SOURCE_DIR + "/tests/moves/perft.epd 4");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(" passed, 0 failed\n"), std::string::npos) << r.out;
+}
+
+// Every Chess960 start position, and the positions after them, to depth 4
+// (the reference counts are the file's).
+TEST(PerftTool, Chess960TablePassesToDepthFour) {
+    ToolRun r = run_tool(TOOL + " perft-suite " + VANTROC_SOURCE_DIR + "/tests/moves/perft960.epd 4");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("4160 passed, 0 failed\n"), std::string::npos) << r.out;
 }
 
 TEST(PerftTool, Errors) {

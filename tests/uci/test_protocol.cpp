@@ -22,6 +22,7 @@ const std::vector<std::string> IDENTITY = {
     "option name Ponder type check default false",
     "option name UCI_LimitStrength type check default false",
     "option name UCI_Elo type spin default 1900 min 800 max 1900",
+    "option name UCI_Chess960 type check default false",
     "uciok",
 };
 
