@@ -1,6 +1,8 @@
 # Thin wrapper around CMake. `make run` and `make test` install what is
 # missing, build and then start the engine or run every test.
 JOBS ?= $(shell nproc)
+# The version: CMakeLists.txt's project version, the one source of it.
+VANTROC_VERSION := $(shell sed -n 's/^project.vantroc VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 CMAKE_FLAGS ?=
 ifeq ($(PORTABLE),1)
 CMAKE_FLAGS += -DVANTROC_PORTABLE=ON
@@ -119,7 +121,8 @@ EXE_SOURCES := $(filter-out $(filter-out src/board/platform_$(PLATFORM).cpp,$(wi
 	$(wildcard $(foreach module,board moves search eval uci,src/$(module)/*.cpp))) src/main/main.cpp
 EXE_OBJECTS := $(patsubst src/%.cpp,$(EXE_OBJ)/%.o,$(EXE_SOURCES))
 EXE_INCLUDES := $(foreach module,board moves search eval uci,-Isrc/$(module)) $(EXE_GLIB_CFLAGS)
-EXE_CXXFLAGS := -std=c++20 -O3 -DNDEBUG -march=x86-64-v2 -fno-pie -pthread -Wall -Wextra -Wshadow $(EXE_LTO)
+EXE_CXXFLAGS := -std=c++20 -O3 -DNDEBUG -march=x86-64-v2 -fno-pie -pthread -Wall -Wextra -Wshadow $(EXE_LTO) \
+	-DVANTROC_VERSION='"$(VANTROC_VERSION)"'
 
 $(EXE): $(EXE_OBJECTS)
 	$(EXE_CXX) $(EXE_CXXFLAGS) $(CXXFLAGS) -no-pie $(LDFLAGS) $^ -o $@ $(EXE_GLIB_LIBS)
@@ -264,8 +267,7 @@ release: deb windows
 	rm -rf $(RELEASE_DIR)
 	mkdir -p $(RELEASE_DIR)
 	cp $(DEB_BUILD)/vantroc_*_amd64.deb $(RELEASE_DIR)/
-	version=$$(sed -n 's/^project(vantroc VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt) && \
-		cp $(WINDOWS_BUILD)/vantroc.exe $(RELEASE_DIR)/vantroc_$${version}_windows_x86-64.exe
+	cp $(WINDOWS_BUILD)/vantroc.exe $(RELEASE_DIR)/vantroc_$(VANTROC_VERSION)_windows_x86-64.exe
 	cd $(RELEASE_DIR) && sha256sum vantroc_* > SHA256SUMS && cat SHA256SUMS
 
 # The house style: make format rewrites the C++ sources by .clang-format,

@@ -92,7 +92,7 @@ void uci_option_elo() { uci_strength_state = strength_seed(uci_option(UCI_OPTION
 
 void uci_print_identity() {
     char buffer[1024];
-    int n = snprintf(buffer, sizeof buffer, "id name Vantroc %0.2f\nid author Quessary\n", UCI_VERSION);
+    int n = snprintf(buffer, sizeof buffer, "id name Vantroc %s\nid author Quessary\n", UCI_VERSION);
     for (const EngineOption& option : engine_options) {
         size_t room = sizeof buffer - size_t(n);
         if (option.type == UCI_SPIN)
