@@ -41,18 +41,18 @@ TEST(Version, TheEngineAndEveryDocumentNameTheProjectVersion) {
 
     EXPECT_EQ(engine_identity(), "id name Vantroc " + version);
 
-    // Where each document must name the version, and the count of its mentions
-    // at least: every mention of a version (Vantroc N.N, vantroc_N.N, the
+    // What each document must say with the version in it (@); and every
+    // mention of a version in them (Vantroc N.N, vantroc_N.N, the
     // changelog's "vantroc (N.N)") must be the project's.
     struct Document {
         const char* path;
         const char* required;
     };
     const Document documents[] = {
-        {"src/main/vantroc.6", "\"Vantroc @\" \"Games\""},  // the .TH header
-        {"tools/vantroc-tool.6", "\"Vantroc @\" \"Games\""},
-        {"README.md", "build-deb/vantroc_@_amd64.deb"},
-        {"packaging/changelog", "vantroc (@) unstable"},
+        {"src/main/vantroc.6", "\"Vantroc @\" \"Games\""},    // the .TH header
+        {"tools/vantroc-tool.6", "\"Vantroc @\" \"Games\""},  // the .TH header
+        {"README.md", "build-deb/vantroc_@_amd64.deb"},       // the package's name
+        {"packaging/changelog", "vantroc (@) unstable"},      // the package's version
         {"docs/design.md", nullptr},
     };
     const std::regex mention(R"([Vv]antroc[ _(]+([0-9]+\.[0-9][0-9.]*[0-9]))");

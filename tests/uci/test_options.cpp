@@ -98,9 +98,9 @@ struct OptionStart {
 };
 
 const OptionStart OPTION_STARTS[] = {
-    {"Hash", "64", "16", {}, {"go depth 10"}, false},  // hashfull
+    {"Hash", "64", "32", {}, {"go depth 8"}, false},  // hashfull
     {"MultiPV", "1", "2", {}, {"go depth 4"}, false},
-    {"Threads", "1", "2", {}, {"go depth 8"}, false},  // node counts
+    {"Threads", "1", "2", {}, {"go depth 6"}, false},  // node counts
     {"Move Overhead", "0", "300", {}, {"go movetime 300"}, true},
     {"Ponder", "false", "true", {}, {"go depth 4"}, false},  // the bestmove's ponder move
     {"UCI_LimitStrength", "false", "true", {}, {"go depth 6"}, false},
