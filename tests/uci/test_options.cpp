@@ -97,6 +97,16 @@ struct OptionStart {
     bool timed;
 };
 
+// Two games of 18 moves at a level: the default level's random numbers make
+// its 18th move from this position the second line (seeded from another
+// rating, they make it the best line), and ucinewgame seeds them again.
+std::vector<std::string> two_level_games() {
+    std::vector<std::string> gos(18, "go depth 3");
+    gos.push_back("ucinewgame");
+    gos.insert(gos.end(), 18, "go depth 3");
+    return gos;
+}
+
 const OptionStart OPTION_STARTS[] = {
     {"Hash", "64", "32", {}, {"go depth 8"}, false},  // hashfull
     {"MultiPV", "1", "2", {}, {"go depth 4"}, false},
@@ -105,13 +115,8 @@ const OptionStart OPTION_STARTS[] = {
     {"Ponder", "false", "true", {}, {"go depth 4"}, false},  // the bestmove's ponder move
     {"UCI_LimitStrength", "false", "true", {}, {"go depth 6"}, false},
     // The default level in a new game and after ucinewgame: its seed, its
-    // node budget and its lines.
-    {"UCI_Elo",
-     "1900",
-     "1800",
-     {"setoption name UCI_LimitStrength value true"},
-     {"go depth 30", "go depth 30", "ucinewgame", "go depth 30"},
-     false},
+    // lines and the moves it plays.
+    {"UCI_Elo", "1900", "1800", {"setoption name UCI_LimitStrength value true"}, two_level_games(), false},
 };
 // (Clear Hash is a button: it has no value to start with.)
 
