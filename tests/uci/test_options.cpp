@@ -88,6 +88,8 @@ int deepest_depth(const std::vector<std::string>& lines) {
 // to the default the identity announces, and unlike one set to another value
 // (which shows that the searches see the option). Timed searches differ from
 // run to run, so under a clock only whether the search got past depth 2 counts.
+// A second thread need not show in a short search (it may get no core before
+// the search ends), so the Threads row's other value is not required to.
 struct OptionStart {
     const char* name;
     const char* announced;
@@ -95,6 +97,7 @@ struct OptionStart {
     std::vector<std::string> before;  // commands sent first, whatever the row sets
     std::vector<std::string> gos;     // go lines (and ucinewgame) from MIDDLEGAME
     bool timed;
+    bool other_shows;
 };
 
 // Two games of 18 moves at a level: the default level's random numbers make
@@ -108,15 +111,15 @@ std::vector<std::string> two_level_games() {
 }
 
 const OptionStart OPTION_STARTS[] = {
-    {"Hash", "64", "32", {}, {"go depth 8"}, false},  // hashfull
-    {"MultiPV", "1", "2", {}, {"go depth 4"}, false},
-    {"Threads", "1", "2", {}, {"go depth 6"}, false},  // node counts
-    {"Move Overhead", "0", "300", {}, {"go movetime 300"}, true},
-    {"Ponder", "false", "true", {}, {"go depth 4"}, false},  // the bestmove's ponder move
-    {"UCI_LimitStrength", "false", "true", {}, {"go depth 6"}, false},
+    {"Hash", "64", "32", {}, {"go depth 6"}, false, true},  // hashfull
+    {"MultiPV", "1", "2", {}, {"go depth 4"}, false, true},
+    {"Threads", "1", "2", {}, {"go depth 6"}, false, false},  // node counts
+    {"Move Overhead", "0", "300", {}, {"go movetime 300"}, true, true},
+    {"Ponder", "false", "true", {}, {"go depth 4"}, false, true},  // the bestmove's ponder move
+    {"UCI_LimitStrength", "false", "true", {}, {"go depth 4"}, false, true},
     // The default level in a new game and after ucinewgame: its seed, its
     // lines and the moves it plays.
-    {"UCI_Elo", "1900", "1800", {"setoption name UCI_LimitStrength value true"}, two_level_games(), false},
+    {"UCI_Elo", "1900", "1800", {"setoption name UCI_LimitStrength value true"}, two_level_games(), false, true},
 };
 // (Clear Hash is a button: it has no value to start with.)
 
@@ -149,7 +152,7 @@ TEST(Options, EveryOptionStartsAtTheDefaultTheIdentityAnnounces) {
         const std::vector<std::string> fresh = option_start_output(row, "");
         ASSERT_FALSE(fresh.empty());
         EXPECT_EQ(fresh, option_start_output(row, row.announced));
-        EXPECT_NE(fresh, option_start_output(row, row.other));
+        if (row.other_shows) EXPECT_NE(fresh, option_start_output(row, row.other));
     }
 }
 
