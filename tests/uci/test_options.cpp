@@ -152,7 +152,9 @@ TEST(Options, EveryOptionStartsAtTheDefaultTheIdentityAnnounces) {
         const std::vector<std::string> fresh = option_start_output(row, "");
         ASSERT_FALSE(fresh.empty());
         EXPECT_EQ(fresh, option_start_output(row, row.announced));
-        if (row.other_shows) EXPECT_NE(fresh, option_start_output(row, row.other));
+        if (row.other_shows) {
+            EXPECT_NE(fresh, option_start_output(row, row.other));
+        }
     }
 }
 
