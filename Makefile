@@ -1,6 +1,8 @@
 # Thin wrapper around CMake. `make run` and `make test` install what is
 # missing, build and then start the engine or run every test.
 JOBS ?= $(shell nproc)
+# The version: CMakeLists.txt's project version, the one source of it.
+VANTROC_VERSION := $(shell sed -n 's/^project.vantroc VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 CMAKE_FLAGS ?=
 ifeq ($(PORTABLE),1)
 CMAKE_FLAGS += -DVANTROC_PORTABLE=ON
@@ -119,7 +121,8 @@ EXE_SOURCES := $(filter-out $(filter-out src/system/platform_$(PLATFORM).cpp,$(w
 	$(wildcard $(foreach module,system board moves search eval uci,src/$(module)/*.cpp))) src/main/main.cpp
 EXE_OBJECTS := $(patsubst src/%.cpp,$(EXE_OBJ)/%.o,$(EXE_SOURCES))
 EXE_INCLUDES := $(foreach module,system board moves search eval uci,-Isrc/$(module)) $(EXE_GLIB_CFLAGS)
-EXE_CXXFLAGS := -std=c++20 -O3 -DNDEBUG -march=x86-64-v2 -fno-pie -pthread -Wall -Wextra -Wshadow $(EXE_LTO)
+EXE_CXXFLAGS := -std=c++20 -O3 -DNDEBUG -march=x86-64-v2 -fno-pie -pthread -Wall -Wextra -Wshadow $(EXE_LTO) \
+	-DVANTROC_VERSION='"$(VANTROC_VERSION)"'
 
 $(EXE): $(EXE_OBJECTS)
 	$(EXE_CXX) $(EXE_CXXFLAGS) $(CXXFLAGS) -no-pie $(LDFLAGS) $^ -o $@ $(EXE_GLIB_LIBS)
@@ -267,12 +270,11 @@ windows-check: windows build
 # npm package's files (web/package) and its tarball vantroc-VERSION.tgz.
 # Emscripten's optimiser needs Debian's node-acorn, found through NODE_PATH.
 WASM_BUILD = build-wasm
-WASM_VERSION = $(shell sed -n 's/^project.vantroc VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 WASM_SOURCES := $(filter-out $(filter-out src/system/platform_web.cpp,$(wildcard src/system/platform_*.cpp)),\
 	$(wildcard $(foreach module,system board moves search eval uci,src/$(module)/*.cpp))) src/main/main.cpp
 WASM_OBJECTS := $(patsubst src/%.cpp,$(WASM_BUILD)/obj/%.o,$(WASM_SOURCES))
 WASM_CXXFLAGS := -std=c++20 -O3 -DNDEBUG -pthread -flto -Wall -Wextra -Wshadow \
-	$(foreach module,system board moves search eval uci,-Isrc/$(module))
+	$(foreach module,system board moves search eval uci,-Isrc/$(module)) -DVANTROC_VERSION='"$(VANTROC_VERSION)"'
 # The program's main() on a thread of its own, two threads (the main loop's
 # and the search's) made before it starts, 8 MiB stacks as a Linux thread
 # has, and memory that grows with the Hash option up to 2 GiB.
@@ -285,7 +287,7 @@ WASM_ENV := NODE_PATH=/usr/share/nodejs
 wasm:
 	@VANTROC_WITH_WASM=1 VANTROC_ENGINE_ONLY=1 bash scripts/install-deps
 	$(WASM_ENV) $(MAKE) --no-print-directory -j $(JOBS) $(WASM_BUILD)/vantroc.js
-	bash scripts/wasm-package $(WASM_BUILD) $(WASM_VERSION)
+	bash scripts/wasm-package $(WASM_BUILD) $(VANTROC_VERSION)
 
 $(WASM_BUILD)/vantroc.js: $(WASM_OBJECTS) web/engine-pre.js
 	em++ $(WASM_LDFLAGS) $(WASM_OBJECTS) -o $@
@@ -325,8 +327,7 @@ release: deb windows
 	rm -rf $(RELEASE_DIR)
 	mkdir -p $(RELEASE_DIR)
 	cp $(DEB_BUILD)/vantroc_*_amd64.deb $(RELEASE_DIR)/
-	version=$$(sed -n 's/^project(vantroc VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt) && \
-		cp $(WINDOWS_BUILD)/vantroc.exe $(RELEASE_DIR)/vantroc_$${version}_windows_x86-64.exe
+	cp $(WINDOWS_BUILD)/vantroc.exe $(RELEASE_DIR)/vantroc_$(VANTROC_VERSION)_windows_x86-64.exe
 	cd $(RELEASE_DIR) && sha256sum vantroc_* > SHA256SUMS && cat SHA256SUMS
 
 # The house style: make format rewrites the C++ sources by .clang-format,

@@ -33,14 +33,17 @@ static void fuzz_engine_start() {
 }
 
 // Puts the engine back in the state every input starts from: the start
-// position, and every option at its default but the small table (and the
-// threads, which the next input may set again).
+// position, the small table, and every other option at its default (the
+// table and the threads are made again only when an input changed them).
 static void fuzz_engine_reset() {
     fuzz_settle();
     position_set_start(uci_position);
-    for (int id = 0; id < UCI_OPTION_COUNT; ++id)
-        if (id != UCI_OPTION_HASH && id != UCI_OPTION_THREADS && engine_options[id].type != UCI_BUTTON)
-            uci_option_set(UciOptionId(id), engine_options[id].default_value);
+    for (int id = 0; id < UCI_OPTION_COUNT; ++id) {
+        const int32_t start = id == UCI_OPTION_HASH ? 1 : engine_options[id].default_value;
+        if (engine_options[id].type == UCI_BUTTON) continue;
+        if ((id == UCI_OPTION_HASH || id == UCI_OPTION_THREADS) && uci_option(UciOptionId(id)) == start) continue;
+        uci_option_set(UciOptionId(id), start);
+    }
 }
 
 // One input: up to FUZZ_MAX_LINES command lines, each carried out in turn.

@@ -78,8 +78,8 @@ void search_history_reward(SearchThread* thread, Move m, int depth) {
 // it takes is counted in the thread's own record.
 static inline void search_store(SearchThread* thread, const Position* position, int depth, int score, int bound,
                                 Move move) {
-    if (thread->shared->stop.load(std::memory_order_relaxed)) return;
-    if (hash_store_slot(thread->shared->table, position->key, depth, score, bound, move))
+    if (hash_store(thread->shared->table, position->key, depth, score, bound, move,
+                   thread->shared->stop.load(std::memory_order_relaxed)))
         thread->hash_taken.store(thread->hash_taken.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 

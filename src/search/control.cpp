@@ -63,6 +63,7 @@ void search_limits_reset(Search* search, const SearchShared* shared) {
     search->leveled = false;
     search->level = StrengthLevel{};
     search->ponder = SearchPonder{false, -1, false, false};
+    search->expect_reply = false;
     {
         std::lock_guard<std::mutex> guard(search->lock);
         search->released = true;

@@ -79,6 +79,9 @@ struct Search {
     bool leveled;
     StrengthLevel level;
     SearchPonder ponder;
+    // Whether the bestmove names the reply the search expects (the Ponder
+    // option when go came).
+    bool expect_reply;
     // The hold on the bestmove, guarded by lock (signal wakes the search
     // thread): whether the search may print its bestmove once its deepening
     // has ended (false under go infinite and go ponder until released), and

@@ -85,7 +85,8 @@ int hash_slot_depth(const HashTable* table, uint64_t key) {
     return hash_data_depth(table, hash_load(hash_slot(table, key)->data));
 }
 
-bool hash_store_slot(HashTable* table, uint64_t key, int depth, int score, int bound, Move move) {
+bool hash_store(HashTable* table, uint64_t key, int depth, int score, int bound, Move move, int skip) {
+    if (skip) return false;
     HashSlot* slot = hash_slot(table, key);
     int old_depth = hash_data_depth(table, hash_load(slot->data));
     if (old_depth > depth) return false;
@@ -95,19 +96,11 @@ bool hash_store_slot(HashTable* table, uint64_t key, int depth, int score, int b
     return old_depth == 0;
 }
 
-void hash_store(HashTable* table, uint64_t key, int depth, int score, int bound, Move move, int skip) {
-    if (skip || !hash_store_slot(table, key, depth, score, bound, move)) return;
-    uint32_t free_slots = table->free_slots.load(std::memory_order_relaxed);
-    if (free_slots > 0) table->free_slots.store(free_slots - 1, std::memory_order_relaxed);
-}
-
 uint32_t hash_full_permille_taken(const HashTable* table, uint64_t taken) {
     uint64_t free_slots = table->free_slots.load(std::memory_order_relaxed);
     free_slots = free_slots > taken ? free_slots - taken : 0;
     return uint32_t(uint64_t(1000) * (table->size - free_slots) / table->size);
 }
-
-uint32_t hash_full_permille(const HashTable* table) { return hash_full_permille_taken(table, 0); }
 
 Move hash_stored_move(const HashTable* table, uint64_t key) {
     std::optional<HashEntry> entry = hash_probe(table, key);

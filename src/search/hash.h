@@ -44,8 +44,8 @@ static_assert(sizeof(HashSlot) == 16 && std::atomic<uint64_t>::is_always_lock_fr
 struct HashTable {
     HashSlot* entries;
     uint32_t size;
-    // Slots counted free, set by a clear and lowered by hash_store; the search
-    // threads count the slots they take on their own (hash_store_slot).
+    // Slots counted free, set by a clear; the search threads count the slots
+    // they take since on their own (hash_store tells them).
     std::atomic<uint32_t> free_slots;
     // Generation of the current search; written only while no search runs.
     uint16_t generation;
@@ -100,21 +100,15 @@ inline void hash_prefetch(const HashTable* table, uint64_t key) {
 // Depth of whatever result occupies key's slot (0 when free).
 int hash_slot_depth(const HashTable* table, uint64_t key);
 
-// Stores a result unless skip is set or the slot holds a deeper one, and
-// counts a slot that was free as used.
-void hash_store(HashTable* table, uint64_t key, int depth, int score, int bound, Move move, int skip);
-
-// Stores a result unless the slot holds a deeper one; true when it wrote into
-// a slot counted free. The caller counts it: search threads keep their own
-// counts (summed for hashfull), so that no word is written by every thread.
-bool hash_store_slot(HashTable* table, uint64_t key, int depth, int score, int bound, Move move);
+// Stores a result unless skip is set (the search passes its stop flag) or the
+// slot holds a deeper one; true when it wrote into a slot counted free. The
+// caller counts it: search threads keep their own counts (summed for
+// hashfull), so that no word is written by every thread.
+bool hash_store(HashTable* table, uint64_t key, int depth, int score, int bound, Move move, int skip);
 
 // Permille of slots in use when `taken` more slots than the table's own count
 // says have been taken since the last clear.
 uint32_t hash_full_permille_taken(const HashTable* table, uint64_t taken);
-
-// Permille of slots in use.
-uint32_t hash_full_permille(const HashTable* table);
 
 // The move stored for key (all 64 bits equal), whatever the slot's depth;
 // MOVE_NULL when there is none. The slot is not changed.

@@ -172,6 +172,7 @@ void uci_cmd_go(const char* full_text) {
     Search* search = uci_search;
     search_limits_reset(search, uci_shared);
     search->multipv = uint32_t(uci_option(UCI_OPTION_MULTIPV));
+    search->expect_reply = uci_option(UCI_OPTION_PONDER) != 0;
     const int64_t overhead = uci_option(UCI_OPTION_MOVE_OVERHEAD);
     std::string without_list;
     const char* text = full_text;

@@ -49,7 +49,7 @@ static void uci_search_thread_main(uint32_t serial) {
     //     under Ponder the reply it expects.
     char text[6] = "0000";
     if (root.count > 0) move_to_text(root.moves[line].move, text);
-    Move reply = uci_option(UCI_OPTION_PONDER) && root.count > 0
+    Move reply = search->expect_reply && root.count > 0
                      ? search_expected_reply(main, &main->position, &root.moves[line])
                      : MOVE_NULL;
     if (reply != MOVE_NULL) {

@@ -97,7 +97,7 @@ void uci_option_chess960() { move_text_set_chess960(uci_option(UCI_OPTION_CHESS9
 
 void uci_print_identity() {
     char buffer[1024];
-    int n = snprintf(buffer, sizeof buffer, "id name Vantroc %0.2f\nid author Quessary\n", UCI_VERSION);
+    int n = snprintf(buffer, sizeof buffer, "id name Vantroc %s\nid author Quessary\n", UCI_VERSION);
     for (const EngineOption& option : engine_options) {
         size_t room = sizeof buffer - size_t(n);
         if (option.type == UCI_SPIN)

@@ -10,7 +10,11 @@
 #include "search.h"
 #include "strength.h"
 
-inline constexpr double UCI_VERSION = 1.1;
+// The version the identity names, the build's project version (CMakeLists.txt).
+#ifndef VANTROC_VERSION
+#error "VANTROC_VERSION must name the version (the project version in CMakeLists.txt)"
+#endif
+inline constexpr const char* UCI_VERSION = VANTROC_VERSION;
 
 // The kinds of option the uci reply announces.
 enum UciOptionType : uint8_t { UCI_SPIN, UCI_CHECK, UCI_BUTTON };

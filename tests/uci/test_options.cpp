@@ -1,7 +1,10 @@
-// Options through the binary: Clear Hash and the check and button kinds, and
-// values past the ends of a range acting as those ends.
+// Options through the binary: every option's starting value, Clear Hash and
+// the check and button kinds, and values past the ends of a range acting as
+// those ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <regex>
 
 #include "engine_process.h"
@@ -69,6 +72,90 @@ TEST(Options, ValuesPastTheRangeActAsItsEnds) {
         EXPECT_EQ(without_times(run_go(engine, MIDDLEGAME, "go depth 6")), past);
     }
     quit_cleanly(engine);
+}
+
+// The deepest iteration a search's lines announce.
+int deepest_depth(const std::vector<std::string>& lines) {
+    int depth = 0;
+    for (const std::string& text : lines) {
+        std::optional<SearchLine> line = parse_search_line(text);
+        if (line && line->kind == SearchLineKind::DEPTH) depth = std::max(depth, line->depth);
+    }
+    return depth;
+}
+
+// How a fresh process starts an option: it must search as one that was set
+// to the default the identity announces, and unlike one set to another value
+// (which shows that the searches see the option). Timed searches differ from
+// run to run, so under a clock only whether the search got past depth 2 counts.
+// A second thread need not show in a short search (it may get no core before
+// the search ends), so the Threads row's other value is not required to.
+struct OptionStart {
+    const char* name;
+    const char* announced;
+    const char* other;
+    std::vector<std::string> before;  // commands sent first, whatever the row sets
+    std::vector<std::string> gos;     // go lines (and ucinewgame) from MIDDLEGAME
+    bool timed;
+    bool other_shows;
+};
+
+// Two games of 18 moves at a level: the default level's random numbers make
+// its 18th move from this position the second line (seeded from another
+// rating, they make it the best line), and ucinewgame seeds them again.
+std::vector<std::string> two_level_games() {
+    std::vector<std::string> gos(18, "go depth 3");
+    gos.push_back("ucinewgame");
+    gos.insert(gos.end(), 18, "go depth 3");
+    return gos;
+}
+
+const OptionStart OPTION_STARTS[] = {
+    {"Hash", "64", "32", {}, {"go depth 6"}, false, true},  // hashfull
+    {"MultiPV", "1", "2", {}, {"go depth 4"}, false, true},
+    {"Threads", "1", "2", {}, {"go depth 6"}, false, false},  // node counts
+    {"Move Overhead", "0", "300", {}, {"go movetime 300"}, true, true},
+    {"Ponder", "false", "true", {}, {"go depth 4"}, false, true},  // the bestmove's ponder move
+    {"UCI_LimitStrength", "false", "true", {}, {"go depth 4"}, false, true},
+    // The default level in a new game and after ucinewgame: its seed, its
+    // lines and the moves it plays.
+    {"UCI_Elo", "1900", "1800", {"setoption name UCI_LimitStrength value true"}, two_level_games(), false, true},
+};
+// (Clear Hash is a button: it has no value to start with.)
+
+// What a fresh process prints for the row's searches, after `setting` (empty: none).
+std::vector<std::string> option_start_output(const OptionStart& row, const std::string& setting) {
+    EngineProcess engine;
+    for (const std::string& command : row.before) engine.send(command);
+    if (!setting.empty()) engine.send(std::string("setoption name ") + row.name + " value " + setting);
+    std::vector<std::string> output;
+    for (const std::string& go : row.gos) {
+        if (go == "ucinewgame") {
+            engine.send(go);
+            continue;
+        }
+        std::vector<std::string> lines = run_go(engine, MIDDLEGAME, go);
+        if (row.timed) {
+            output.push_back(deepest_depth(lines) > 2 ? "past depth 2" : "depth 2 at most");
+        } else {
+            lines = without_times(lines);
+            output.insert(output.end(), lines.begin(), lines.end());
+        }
+    }
+    quit_cleanly(engine);
+    return output;
+}
+
+TEST(Options, EveryOptionStartsAtTheDefaultTheIdentityAnnounces) {
+    for (const OptionStart& row : OPTION_STARTS) {
+        SCOPED_TRACE(row.name);
+        const std::vector<std::string> fresh = option_start_output(row, "");
+        ASSERT_FALSE(fresh.empty());
+        EXPECT_EQ(fresh, option_start_output(row, row.announced));
+        if (row.other_shows) {
+            EXPECT_NE(fresh, option_start_output(row, row.other));
+        }
+    }
 }
 
 }  // namespace

@@ -62,8 +62,22 @@ TEST(Threads, EverySearchCountsFromZeroAndNpsCountsEveryThread) {
         EngineProcess engine;
         engine.send("setoption name Threads value " + std::to_string(threads));
         engine.send("setoption name Hash value 1");
-        // A search that fills most of the small table with every thread.
-        std::vector<std::string> first = run_go(engine, MIDDLEGAME, "go depth 8");
+        // A search that fills most of the small table with every thread, run
+        // until a line past 100 ms shows most of it in use (however fast or
+        // slow the machine).
+        engine.send("position " + MIDDLEGAME);
+        engine.send("go infinite");
+        std::vector<std::string> first;
+        ASSERT_TRUE(engine.read_until(
+            [](const std::string& text) {
+                std::optional<SearchLine> line = parse_search_line(text);
+                return line && (line->kind == SearchLineKind::PV || line->kind == SearchLineKind::TIME) &&
+                       line->time >= 100 && line->hashfull > 300;
+            },
+            &first, 60s))
+            << engine.transcript();
+        engine.send("stop");
+        ASSERT_TRUE(engine.read_until(is_bestmove, &first)) << engine.transcript();
         std::vector<std::string> second = run_go(engine, "startpos", "go depth 3");
         int shown = 0;
         for (const std::vector<std::string>* lines : {&first, &second}) {
@@ -86,11 +100,7 @@ TEST(Threads, EverySearchCountsFromZeroAndNpsCountsEveryThread) {
             EXPECT_LT(parsed.front().nodes, 1000u) << threads;
             EXPECT_EQ(parsed.front().hashfull, 0);
         }
-        // The first search was long enough to show both, with most of the
-        // table in use at its end.
-        EXPECT_GT(last_time_nodes(first), 100000u);
         EXPECT_GT(shown, 0);
-        EXPECT_GT(parse_search_line(first[first.size() - 2])->hashfull, 300);
         quit_cleanly(engine);
     }
 }
