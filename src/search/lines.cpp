@@ -1,9 +1,10 @@
 // The lines the report shows with each root move: the search's own line,
 // completed where a table cut-off ended it early from the line cache, the
 // table and the lines shown before; a mate score's line finished by a small
-// mate search, so that it ends in the mate; and the reply a bestmove names
-// for pondering. Everything here only reads the table and the history and
-// counts no node: the search never sees it, and plays as without it.
+// mate search, so that it ends in the mate; the choice among mates at the
+// root; and the reply a bestmove names for pondering. Everything here only
+// reads the table, writes the main thread's report records and counts no
+// node: the search never sees it, and searches as without it.
 #include "search.h"
 
 // Most moves the mate search of one line makes before it gives up.

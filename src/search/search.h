@@ -210,9 +210,10 @@ int search_extend_line(SearchThread* thread, Position* position, Move* line, int
 // line shown before from there. A mate score's line goes on to the mate,
 // finished by a small mate search when the table falls short, and sets the
 // entry's mate; a line that cannot reach it keeps the usual length. Only
-// the main thread collects lines. It reads the table and the history,
-// counts no node and touches none of the search's caches: the search never
-// sees it.
+// the main thread collects lines. It reads the table, counts no node and
+// touches none of the search's caches: the search never sees it. A line
+// ends at a position that repeats one of the line or the game; a completed
+// tail that would run into one is cut unless the score is a draw.
 void search_collect_pv(SearchThread* thread, Position* position, RootMove* entry, int depth);
 
 // After the search, when the best root move is a mate: the winner plays the
