@@ -257,8 +257,8 @@ windows-check: windows build
 	@VANTROC_WITH_WINE=1 VANTROC_WITH_NODE=1 bash scripts/install-deps
 	bash scripts/windows-check $(WINDOWS_BUILD) $(BUILD)
 
-# The Debian package and the Windows executable in build-release, with their
-# SHA-256 sums in SHA256SUMS.
+# The Debian package and the Windows executable in build-release, with the
+# licence (COPYING) beside them and their SHA-256 sums in SHA256SUMS.
 RELEASE_DIR = build-release
 release: deb windows
 	rm -rf $(RELEASE_DIR)
@@ -266,7 +266,8 @@ release: deb windows
 	cp $(DEB_BUILD)/vantroc_*_amd64.deb $(RELEASE_DIR)/
 	version=$$(sed -n 's/^project(vantroc VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt) && \
 		cp $(WINDOWS_BUILD)/vantroc.exe $(RELEASE_DIR)/vantroc_$${version}_windows_x86-64.exe
-	cd $(RELEASE_DIR) && sha256sum vantroc_* > SHA256SUMS && cat SHA256SUMS
+	cp COPYING $(RELEASE_DIR)/
+	cd $(RELEASE_DIR) && sha256sum vantroc_* COPYING > SHA256SUMS && cat SHA256SUMS
 
 # The house style: make format rewrites the C++ sources by .clang-format,
 # make format-check fails when one of them differs (CI runs it).
