@@ -1,17 +1,29 @@
 # Thin wrapper around CMake. `make run` and `make test` install what is
 # missing, build and then start the engine or run every test.
+
+# The engine's sources, for the builds made without CMake (make EXE=): every
+# file of the module folders but the system interface's backends, then the
+# backend named by $1 (glib or std), then the process entry.
+ENGINE_MODULES := board moves search eval uci
+ENGINE_BACKENDS := $(wildcard src/board/platform_*.cpp)
+engine_sources = $(filter-out $(ENGINE_BACKENDS),$(wildcard $(foreach module,$(ENGINE_MODULES),src/$(module)/*.cpp))) \
+	$(filter %/platform_$1.cpp,$(ENGINE_BACKENDS)) src/main/main.cpp
+
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ifeq ($(PORTABLE),1)
 CMAKE_FLAGS += -DVANTROC_PORTABLE=ON
 endif
 # PLATFORM=std builds on the C++ standard library's backend instead of GLib's
-# (the one the Windows build has), in folders ending in -std.
+# (the one the Windows build has), in folders ending in -std. (make EXE=
+# reads it from the command line alone, below.)
 PLATFORM ?= glib
+ifeq ($(strip $(EXE)),)
 ifeq ($(PLATFORM),std)
 CMAKE_FLAGS += -DVANTROC_PLATFORM=std
 else ifneq ($(PLATFORM),glib)
 $(error PLATFORM must be glib or std)
+endif
 endif
 
 # CMake's cache keeps the settings a folder was first configured with, so each
@@ -78,57 +90,83 @@ endif
 
 # make EXE=NAME [CXX=... | CC=...] builds the engine alone to NAME, as
 # distributed testing clients (OpenBench) build it: from a source archive whose
-# files lost their executable bits, as an ordinary user, with nothing but make,
-# a C++20 compiler, pkg-config and GLib's development files. So it compiles
-# the sources straight from here (no CMake, no install-deps, no tests), with
-# the portable Release build's flags: -O3, the x86-64-v2 baseline and
-# link-time optimisation when the compiler has it. The executable is
-# position-dependent, as the native Release build's (about 4% of the bench).
-# A C compiler's name maps to its C++ one (CC=clang gives clang++, CC=gcc
-# g++); CXX, when given, wins. The objects go to build-exe-COMPILER.
-# PLATFORM=std builds on the standard library's backend, without GLib (and
-# pkg-config), into build-exe-COMPILER-std.
+# files lost their executable bits, as an ordinary user, with nothing but make
+# and a C++20 compiler (GLib's development files and pkg-config when there).
+# So it compiles the sources straight from here (no CMake, no install-deps, no
+# tests), with the portable Release build's flags: -O3, the x86-64-v2
+# baseline (generic code on another processor) and link-time optimisation
+# when the compiler has it. The executable is position-dependent, as the
+# native Release build's (about 4% of the bench).
+# Only the command line counts: CXX, CC, CXXFLAGS, LDFLAGS and PLATFORM set
+# in a worker's environment are ignored. A C compiler's name maps to its C++
+# one (CC=clang gives clang++, CC=gcc g++); CXX, when given, wins; g++
+# without either. GLib's backend when pkg-config finds GLib, else the
+# standard library's, said in one line (PLATFORM=glib on the command line
+# insists on GLib, PLATFORM=std on the standard library's). The objects go to
+# build-exe-COMPILER, or build-exe-COMPILER-std.
+# make -j without a number (the client's) compiles EXE_JOBS files at once
+# (default: the processor count), not every file at once; -jN and a
+# jobserver are kept, no -j compiles one at a time.
 ifneq ($(strip $(EXE)),)
+exe_given = $(if $(filter command line,$(origin $1)),$($1))
+ifeq ($(VANTROC_EXE_INNER),)
+EXE_JOBS := $(or $(call exe_given,EXE_JOBS),$(shell nproc 2>/dev/null || echo 2))
+.PHONY: $(EXE)
+$(EXE):
+	@case " $$MAKEFLAGS " in *" -j "*) jobs=-j$(EXE_JOBS) ;; *) jobs= ;; esac; \
+	$(MAKE) --no-print-directory $$jobs VANTROC_EXE_INNER=1 EXE='$(EXE)'
+else
 cxx_of_cc = $(if $(findstring ++,$1),$1,$(patsubst cc,c++,$(subst clang,clang++,$(subst gcc,g++,$1))))
-ifneq ($(origin CXX),default)
+ifneq ($(call exe_given,CXX),)
 EXE_CXX := $(CXX)
-else ifneq ($(origin CC),default)
+else ifneq ($(call exe_given,CC),)
 EXE_CXX := $(if $(findstring /,$(CC)),$(dir $(CC)))$(call cxx_of_cc,$(notdir $(CC)))
 else
-EXE_CXX := $(CXX)
+EXE_CXX := g++
 endif
-EXE_OBJ := build-exe-$(notdir $(firstword $(EXE_CXX)))$(if $(filter std,$(PLATFORM)),-std)
-
-ifeq ($(PLATFORM),glib)
+EXE_PLATFORM := $(or $(call exe_given,PLATFORM),glib)
+ifeq ($(EXE_PLATFORM),glib)
 ifneq ($(shell pkg-config --exists glib-2.0 2>/dev/null && echo yes),yes)
+ifeq ($(call exe_given,PLATFORM),glib)
 $(error Vantroc needs pkg-config and GLib's development files: install pkg-config and libglib2.0-dev (Debian, Ubuntu) or pkgconf-pkg-config and glib2-devel (Fedora))
 endif
+$(info Vantroc: no GLib development files (pkg-config glib-2.0), building on the standard library's backend)
+EXE_PLATFORM := std
+endif
+endif
+ifeq ($(EXE_PLATFORM),glib)
 # GLib's headers as system headers, as CMake has them, so that its own code
 # raises no warning.
 EXE_GLIB_CFLAGS := $(patsubst -I%,-isystem %,$(shell pkg-config --cflags glib-2.0))
 EXE_GLIB_LIBS := $(shell pkg-config --libs glib-2.0)
+else ifneq ($(EXE_PLATFORM),std)
+$(error PLATFORM must be glib or std)
 endif
+EXE_OBJ := build-exe-$(notdir $(firstword $(EXE_CXX)))$(if $(filter std,$(EXE_PLATFORM)),-std)
 
 # Link-time optimisation as CMake enables it (ThinLTO with clang), when a
 # trial link with it succeeds.
 EXE_LTO := $(if $(findstring clang,$(shell $(EXE_CXX) --version 2>/dev/null)),-flto=thin,-flto=auto -fno-fat-lto-objects)
 EXE_LTO := $(shell f=$$(mktemp) && printf 'int main() { return 0; }\n' | \
 	$(EXE_CXX) -x c++ $(EXE_LTO) -o "$$f" - >/dev/null 2>&1 && echo '$(EXE_LTO)'; rm -f "$$f")
+# x86-64-v2 on an x86-64 compiler, the compiler's own baseline elsewhere.
+EXE_ARCH := $(if $(filter x86_64-% amd64-%,$(shell $(EXE_CXX) -dumpmachine 2>/dev/null)),-march=x86-64-v2)
 
-EXE_SOURCES := $(filter-out $(filter-out src/board/platform_$(PLATFORM).cpp,$(wildcard src/board/platform_*.cpp)),\
-	$(wildcard $(foreach module,board moves search eval uci,src/$(module)/*.cpp))) src/main/main.cpp
+EXE_SOURCES := $(call engine_sources,$(EXE_PLATFORM))
 EXE_OBJECTS := $(patsubst src/%.cpp,$(EXE_OBJ)/%.o,$(EXE_SOURCES))
-EXE_INCLUDES := $(foreach module,board moves search eval uci,-Isrc/$(module)) $(EXE_GLIB_CFLAGS)
-EXE_CXXFLAGS := -std=c++20 -O3 -DNDEBUG -march=x86-64-v2 -fno-pie -pthread -Wall -Wextra -Wshadow $(EXE_LTO)
+EXE_INCLUDES := $(foreach module,$(ENGINE_MODULES),-Isrc/$(module)) $(EXE_GLIB_CFLAGS)
+EXE_CXXFLAGS := -std=c++20 -O3 -DNDEBUG $(EXE_ARCH) -fno-pie -pthread -Wall -Wextra -Wshadow $(EXE_LTO)
+EXE_USER_FLAGS := $(call exe_given,CXXFLAGS)
 
 $(EXE): $(EXE_OBJECTS)
-	$(EXE_CXX) $(EXE_CXXFLAGS) $(CXXFLAGS) -no-pie $(LDFLAGS) $^ -o $@ $(EXE_GLIB_LIBS)
+	$(EXE_CXX) $(EXE_CXXFLAGS) $(EXE_USER_FLAGS) -no-pie $(call exe_given,LDFLAGS) $^ -o $@ $(EXE_GLIB_LIBS)
 
 $(EXE_OBJ)/%.o: src/%.cpp
 	@mkdir -p $(@D)
-	$(EXE_CXX) $(EXE_CXXFLAGS) $(CXXFLAGS) $(EXE_INCLUDES) -MMD -MP -c $< -o $@
+	$(EXE_CXX) $(EXE_CXXFLAGS) $(EXE_USER_FLAGS) $(EXE_INCLUDES) -MMD -MP -c $< -o $@
 
 -include $(EXE_OBJECTS:.o=.d)
+endif
 endif
 
 deps:
