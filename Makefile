@@ -80,7 +80,7 @@ BUILD := $(BUILD)-std
 endif
 endif
 
-.PHONY: all deps deps-engine build engine run test bench-check openbench-check check-long stress fuzz bench mutate install deb deb-test windows windows-check release format format-check tidy clean
+.PHONY: all deps deps-engine build engine run test bench-check bench-all openbench-check check-long stress fuzz bench mutate install deb deb-test windows windows-check arm64 arm64-check release format format-check tidy clean
 
 ifeq ($(strip $(EXE)),)
 all: build
@@ -213,10 +213,18 @@ test: build
 bench-check: build
 	bash scripts/bench-check $(BUILD)
 
+# The bench of every build there is (Linux GLib and std, Windows under
+# Wine, ARM64 under qemu) against the head commit's count; an absent build
+# is skipped, unless BENCH_REQUIRE names it (CI names them all).
+BENCH_REQUIRE ?=
+bench-all:
+	BENCH_REQUIRE="$(BENCH_REQUIRE)" bash scripts/bench-all
+
 # OpenBench's client replayed on the head commit (CI runs it): its zip
 # archive unpacked without executable bits, make -j EXE=... CXX=g++ as an
-# ordinary user with no package tool, two benches at once against the
-# commit's bench (scripts/openbench-check; OPENBENCH_COMPILER=clang for
+# ordinary user with no package tool, in a worker's environment and again
+# without GLib, one bench per processor at once against the commit's bench,
+# and genfens (scripts/openbench-check; OPENBENCH_COMPILER=clang for
 # another compiler).
 OPENBENCH_COMPILER ?= g++
 openbench-check: deps
@@ -279,14 +287,40 @@ deb-test: deb
 	bash scripts/test-deb $(DEB_BUILD)/vantroc_*_amd64.deb
 
 # make windows cross-builds build-windows/vantroc.exe for 64-bit Windows with
-# MinGW-w64's GCC (POSIX threads), on the standard library's backend, for
+# Debian's clang and lld on MinGW-w64's runtime (GCC's, with POSIX threads:
+# packaging/mingw-w64-clang.cmake), on the standard library's backend, for
 # x86-64-v2 as the Debian package, linked statically: no DLL beside it.
+# WINDOWS_COMPILER=gcc builds with MinGW-w64's GCC instead, into
+# build-windows-gcc (packaging/mingw-w64.cmake).
+WINDOWS_COMPILER ?= clang
+ifeq ($(WINDOWS_COMPILER),gcc)
+WINDOWS_BUILD = build-windows-gcc
+WINDOWS_TOOLCHAIN = packaging/mingw-w64.cmake
+else
 WINDOWS_BUILD = build-windows
+WINDOWS_TOOLCHAIN = packaging/mingw-w64-clang.cmake
+endif
 windows:
 	@VANTROC_WITH_WINDOWS=1 VANTROC_ENGINE_ONLY=1 bash scripts/install-deps
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=packaging/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release \
 		-DVANTROC_PORTABLE=ON -DVANTROC_TESTS=OFF
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target vantroc
+
+# make arm64 cross-builds build-arm64/vantroc and vantroc-tool for 64-bit ARM
+# Linux with Debian's cross compiler (packaging/aarch64-linux-gnu.cmake), on
+# the standard library's backend (no GLib for ARM on this machine), with the
+# compiler's ARMv8-A baseline. make arm64-check runs them under qemu-aarch64
+# (CI runs it, a few minutes; scripts/arm64-check): the bench against the
+# head commit's count and the protocol table of tests/uci/test_platform.cpp.
+ARM64_BUILD = build-arm64
+arm64:
+	@VANTROC_WITH_ARM64=1 VANTROC_ENGINE_ONLY=1 bash scripts/install-deps
+	cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=packaging/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release \
+		-DVANTROC_PORTABLE=ON -DVANTROC_PLATFORM=std -DVANTROC_TESTS=OFF
+	cmake --build $(ARM64_BUILD) -j $(JOBS) --target vantroc vantroc-tool
+
+arm64-check: arm64 build
+	bash scripts/arm64-check $(ARM64_BUILD) $(BUILD)
 
 # The executable under Wine (CI runs it): the handshake, the bench, the
 # protocol table of tests/uci/test_platform.cpp and a 10-game match against
