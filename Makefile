@@ -1,5 +1,14 @@
 # Thin wrapper around CMake. `make run` and `make test` install what is
 # missing, build and then start the engine or run every test.
+
+# The engine's sources, for the builds made without CMake (make EXE=): every
+# file of the module folders but the system interface's backends, then the
+# backend named by $1 (glib, std or web), then the process entry.
+ENGINE_MODULES := system board moves search eval uci
+ENGINE_BACKENDS := $(wildcard src/system/platform_*.cpp)
+engine_sources = $(filter-out $(ENGINE_BACKENDS),$(wildcard $(foreach module,$(ENGINE_MODULES),src/$(module)/*.cpp))) \
+	$(filter %/platform_$1.cpp,$(ENGINE_BACKENDS)) src/main/main.cpp
+
 JOBS ?= $(shell nproc)
 # The version: CMakeLists.txt's project version, the one source of it.
 VANTROC_VERSION := $(shell sed -n 's/^project.vantroc VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -8,12 +17,15 @@ ifeq ($(PORTABLE),1)
 CMAKE_FLAGS += -DVANTROC_PORTABLE=ON
 endif
 # PLATFORM=std builds on the C++ standard library's backend instead of GLib's
-# (the one the Windows build has), in folders ending in -std.
+# (the one the Windows build has), in folders ending in -std. (make EXE=
+# reads it from the command line alone, below.)
 PLATFORM ?= glib
+ifeq ($(strip $(EXE)),)
 ifeq ($(PLATFORM),std)
 CMAKE_FLAGS += -DVANTROC_PLATFORM=std
 else ifneq ($(PLATFORM),glib)
 $(error PLATFORM must be glib or std)
+endif
 endif
 
 # CMake's cache keeps the settings a folder was first configured with, so each
@@ -70,7 +82,7 @@ BUILD := $(BUILD)-std
 endif
 endif
 
-.PHONY: all deps deps-engine build engine run test bench-check openbench-check check-long stress fuzz bench mutate install deb deb-test windows windows-check wasm wasm-check web web-check release format format-check tidy clean
+.PHONY: all deps deps-engine build engine run test bench-check bench-all openbench-check check-long stress fuzz bench mutate install deb deb-test windows windows-check arm64 arm64-check wasm wasm-check web web-check release format format-check tidy clean
 
 ifeq ($(strip $(EXE)),)
 all: build
@@ -80,58 +92,84 @@ endif
 
 # make EXE=NAME [CXX=... | CC=...] builds the engine alone to NAME, as
 # distributed testing clients (OpenBench) build it: from a source archive whose
-# files lost their executable bits, as an ordinary user, with nothing but make,
-# a C++20 compiler, pkg-config and GLib's development files. So it compiles
-# the sources straight from here (no CMake, no install-deps, no tests), with
-# the portable Release build's flags: -O3, the x86-64-v2 baseline and
-# link-time optimisation when the compiler has it. The executable is
-# position-dependent, as the native Release build's (about 4% of the bench).
-# A C compiler's name maps to its C++ one (CC=clang gives clang++, CC=gcc
-# g++); CXX, when given, wins. The objects go to build-exe-COMPILER.
-# PLATFORM=std builds on the standard library's backend, without GLib (and
-# pkg-config), into build-exe-COMPILER-std.
+# files lost their executable bits, as an ordinary user, with nothing but make
+# and a C++20 compiler (GLib's development files and pkg-config when there).
+# So it compiles the sources straight from here (no CMake, no install-deps, no
+# tests), with the portable Release build's flags: -O3, the x86-64-v2
+# baseline (generic code on another processor) and link-time optimisation
+# when the compiler has it. The executable is position-dependent, as the
+# native Release build's (about 4% of the bench).
+# Only the command line counts: CXX, CC, CXXFLAGS, LDFLAGS and PLATFORM set
+# in a worker's environment are ignored. A C compiler's name maps to its C++
+# one (CC=clang gives clang++, CC=gcc g++); CXX, when given, wins; g++
+# without either. GLib's backend when pkg-config finds GLib, else the
+# standard library's, said in one line (PLATFORM=glib on the command line
+# insists on GLib, PLATFORM=std on the standard library's). The objects go to
+# build-exe-COMPILER, or build-exe-COMPILER-std.
+# make -j without a number (the client's) compiles EXE_JOBS files at once
+# (default: the processor count), not every file at once; -jN and a
+# jobserver are kept, no -j compiles one at a time.
 ifneq ($(strip $(EXE)),)
+exe_given = $(if $(filter command line,$(origin $1)),$($1))
+ifeq ($(VANTROC_EXE_INNER),)
+EXE_JOBS := $(or $(call exe_given,EXE_JOBS),$(shell nproc 2>/dev/null || echo 2))
+.PHONY: $(EXE)
+$(EXE):
+	@case " $$MAKEFLAGS " in *" -j "*) jobs=-j$(EXE_JOBS) ;; *) jobs= ;; esac; \
+	$(MAKE) --no-print-directory $$jobs VANTROC_EXE_INNER=1 EXE='$(EXE)'
+else
 cxx_of_cc = $(if $(findstring ++,$1),$1,$(patsubst cc,c++,$(subst clang,clang++,$(subst gcc,g++,$1))))
-ifneq ($(origin CXX),default)
+ifneq ($(call exe_given,CXX),)
 EXE_CXX := $(CXX)
-else ifneq ($(origin CC),default)
+else ifneq ($(call exe_given,CC),)
 EXE_CXX := $(if $(findstring /,$(CC)),$(dir $(CC)))$(call cxx_of_cc,$(notdir $(CC)))
 else
-EXE_CXX := $(CXX)
+EXE_CXX := g++
 endif
-EXE_OBJ := build-exe-$(notdir $(firstword $(EXE_CXX)))$(if $(filter std,$(PLATFORM)),-std)
-
-ifeq ($(PLATFORM),glib)
+EXE_PLATFORM := $(or $(call exe_given,PLATFORM),glib)
+ifeq ($(EXE_PLATFORM),glib)
 ifneq ($(shell pkg-config --exists glib-2.0 2>/dev/null && echo yes),yes)
+ifeq ($(call exe_given,PLATFORM),glib)
 $(error Vantroc needs pkg-config and GLib's development files: install pkg-config and libglib2.0-dev (Debian, Ubuntu) or pkgconf-pkg-config and glib2-devel (Fedora))
 endif
+$(info Vantroc: no GLib development files (pkg-config glib-2.0), building on the standard library's backend)
+EXE_PLATFORM := std
+endif
+endif
+ifeq ($(EXE_PLATFORM),glib)
 # GLib's headers as system headers, as CMake has them, so that its own code
 # raises no warning.
 EXE_GLIB_CFLAGS := $(patsubst -I%,-isystem %,$(shell pkg-config --cflags glib-2.0))
 EXE_GLIB_LIBS := $(shell pkg-config --libs glib-2.0)
+else ifneq ($(EXE_PLATFORM),std)
+$(error PLATFORM must be glib or std)
 endif
+EXE_OBJ := build-exe-$(notdir $(firstword $(EXE_CXX)))$(if $(filter std,$(EXE_PLATFORM)),-std)
 
 # Link-time optimisation as CMake enables it (ThinLTO with clang), when a
 # trial link with it succeeds.
 EXE_LTO := $(if $(findstring clang,$(shell $(EXE_CXX) --version 2>/dev/null)),-flto=thin,-flto=auto -fno-fat-lto-objects)
 EXE_LTO := $(shell f=$$(mktemp) && printf 'int main() { return 0; }\n' | \
 	$(EXE_CXX) -x c++ $(EXE_LTO) -o "$$f" - >/dev/null 2>&1 && echo '$(EXE_LTO)'; rm -f "$$f")
+# x86-64-v2 on an x86-64 compiler, the compiler's own baseline elsewhere.
+EXE_ARCH := $(if $(filter x86_64-% amd64-%,$(shell $(EXE_CXX) -dumpmachine 2>/dev/null)),-march=x86-64-v2)
 
-EXE_SOURCES := $(filter-out $(filter-out src/system/platform_$(PLATFORM).cpp,$(wildcard src/system/platform_*.cpp)),\
-	$(wildcard $(foreach module,system board moves search eval uci,src/$(module)/*.cpp))) src/main/main.cpp
+EXE_SOURCES := $(call engine_sources,$(EXE_PLATFORM))
 EXE_OBJECTS := $(patsubst src/%.cpp,$(EXE_OBJ)/%.o,$(EXE_SOURCES))
-EXE_INCLUDES := $(foreach module,system board moves search eval uci,-Isrc/$(module)) $(EXE_GLIB_CFLAGS)
-EXE_CXXFLAGS := -std=c++20 -O3 -DNDEBUG -march=x86-64-v2 -fno-pie -pthread -Wall -Wextra -Wshadow $(EXE_LTO) \
+EXE_INCLUDES := $(foreach module,$(ENGINE_MODULES),-Isrc/$(module)) $(EXE_GLIB_CFLAGS)
+EXE_CXXFLAGS := -std=c++20 -O3 -DNDEBUG $(EXE_ARCH) -fno-pie -pthread -Wall -Wextra -Wshadow $(EXE_LTO) \
 	-DVANTROC_VERSION='"$(VANTROC_VERSION)"'
+EXE_USER_FLAGS := $(call exe_given,CXXFLAGS)
 
 $(EXE): $(EXE_OBJECTS)
-	$(EXE_CXX) $(EXE_CXXFLAGS) $(CXXFLAGS) -no-pie $(LDFLAGS) $^ -o $@ $(EXE_GLIB_LIBS)
+	$(EXE_CXX) $(EXE_CXXFLAGS) $(EXE_USER_FLAGS) -no-pie $(call exe_given,LDFLAGS) $^ -o $@ $(EXE_GLIB_LIBS)
 
 $(EXE_OBJ)/%.o: src/%.cpp
 	@mkdir -p $(@D)
-	$(EXE_CXX) $(EXE_CXXFLAGS) $(CXXFLAGS) $(EXE_INCLUDES) -MMD -MP -c $< -o $@
+	$(EXE_CXX) $(EXE_CXXFLAGS) $(EXE_USER_FLAGS) $(EXE_INCLUDES) -MMD -MP -c $< -o $@
 
 -include $(EXE_OBJECTS:.o=.d)
+endif
 endif
 
 deps:
@@ -178,10 +216,18 @@ test: build
 bench-check: build
 	bash scripts/bench-check $(BUILD)
 
+# The bench of every build there is (Linux GLib and std, Windows under
+# Wine, ARM64 under qemu) against the head commit's count; an absent build
+# is skipped, unless BENCH_REQUIRE names it (CI names them all).
+BENCH_REQUIRE ?=
+bench-all:
+	BENCH_REQUIRE="$(BENCH_REQUIRE)" bash scripts/bench-all
+
 # OpenBench's client replayed on the head commit (CI runs it): its zip
 # archive unpacked without executable bits, make -j EXE=... CXX=g++ as an
-# ordinary user with no package tool, two benches at once against the
-# commit's bench (scripts/openbench-check; OPENBENCH_COMPILER=clang for
+# ordinary user with no package tool, in a worker's environment and again
+# without GLib, one bench per processor at once against the commit's bench,
+# and genfens (scripts/openbench-check; OPENBENCH_COMPILER=clang for
 # another compiler).
 OPENBENCH_COMPILER ?= g++
 openbench-check: deps
@@ -245,14 +291,40 @@ deb-test: deb
 	bash scripts/test-deb $(DEB_BUILD)/vantroc_*_amd64.deb
 
 # make windows cross-builds build-windows/vantroc.exe for 64-bit Windows with
-# MinGW-w64's GCC (POSIX threads), on the standard library's backend, for
+# Debian's clang and lld on MinGW-w64's runtime (GCC's, with POSIX threads:
+# packaging/mingw-w64-clang.cmake), on the standard library's backend, for
 # x86-64-v2 as the Debian package, linked statically: no DLL beside it.
+# WINDOWS_COMPILER=gcc builds with MinGW-w64's GCC instead, into
+# build-windows-gcc (packaging/mingw-w64.cmake).
+WINDOWS_COMPILER ?= clang
+ifeq ($(WINDOWS_COMPILER),gcc)
+WINDOWS_BUILD = build-windows-gcc
+WINDOWS_TOOLCHAIN = packaging/mingw-w64.cmake
+else
 WINDOWS_BUILD = build-windows
+WINDOWS_TOOLCHAIN = packaging/mingw-w64-clang.cmake
+endif
 windows:
 	@VANTROC_WITH_WINDOWS=1 VANTROC_ENGINE_ONLY=1 bash scripts/install-deps
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=packaging/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(WINDOWS_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release \
 		-DVANTROC_PORTABLE=ON -DVANTROC_TESTS=OFF
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target vantroc
+
+# make arm64 cross-builds build-arm64/vantroc and vantroc-tool for 64-bit ARM
+# Linux with Debian's cross compiler (packaging/aarch64-linux-gnu.cmake), on
+# the standard library's backend (no GLib for ARM on this machine), with the
+# compiler's ARMv8-A baseline. make arm64-check runs them under qemu-aarch64
+# (CI runs it, a few minutes; scripts/arm64-check): the bench against the
+# head commit's count and the protocol table of tests/uci/test_platform.cpp.
+ARM64_BUILD = build-arm64
+arm64:
+	@VANTROC_WITH_ARM64=1 VANTROC_ENGINE_ONLY=1 bash scripts/install-deps
+	cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=packaging/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release \
+		-DVANTROC_PORTABLE=ON -DVANTROC_PLATFORM=std -DVANTROC_TESTS=OFF
+	cmake --build $(ARM64_BUILD) -j $(JOBS) --target vantroc vantroc-tool
+
+arm64-check: arm64 build
+	bash scripts/arm64-check $(ARM64_BUILD) $(BUILD)
 
 # The executable under Wine (CI runs it): the handshake, the bench, the
 # protocol table of tests/uci/test_platform.cpp and a 10-game match against
@@ -270,11 +342,10 @@ windows-check: windows build
 # npm package's files (web/package) and its tarball vantroc-VERSION.tgz.
 # Emscripten's optimiser needs Debian's node-acorn, found through NODE_PATH.
 WASM_BUILD = build-wasm
-WASM_SOURCES := $(filter-out $(filter-out src/system/platform_web.cpp,$(wildcard src/system/platform_*.cpp)),\
-	$(wildcard $(foreach module,system board moves search eval uci,src/$(module)/*.cpp))) src/main/main.cpp
+WASM_SOURCES := $(call engine_sources,web)
 WASM_OBJECTS := $(patsubst src/%.cpp,$(WASM_BUILD)/obj/%.o,$(WASM_SOURCES))
 WASM_CXXFLAGS := -std=c++20 -O3 -DNDEBUG -pthread -flto -Wall -Wextra -Wshadow \
-	$(foreach module,system board moves search eval uci,-Isrc/$(module)) -DVANTROC_VERSION='"$(VANTROC_VERSION)"'
+	$(foreach module,$(ENGINE_MODULES),-Isrc/$(module)) -DVANTROC_VERSION='"$(VANTROC_VERSION)"'
 # The program's main() on a thread of its own, two threads (the main loop's
 # and the search's) made before it starts, 8 MiB stacks as a Linux thread
 # has, and memory that grows with the Hash option up to 2 GiB.
@@ -320,15 +391,16 @@ web-check: wasm build
 	@VANTROC_WITH_WEB=1 VANTROC_WITH_CHROMIUM=1 bash scripts/install-deps
 	node tests/web/page-test.mjs $(WASM_BUILD) $(WEB_BUILD)/node_modules $(BUILD)/vantroc
 
-# The Debian package and the Windows executable in build-release, with their
-# SHA-256 sums in SHA256SUMS.
+# The Debian package and the Windows executable in build-release, with the
+# licence (COPYING) beside them and their SHA-256 sums in SHA256SUMS.
 RELEASE_DIR = build-release
 release: deb windows
 	rm -rf $(RELEASE_DIR)
 	mkdir -p $(RELEASE_DIR)
 	cp $(DEB_BUILD)/vantroc_*_amd64.deb $(RELEASE_DIR)/
 	cp $(WINDOWS_BUILD)/vantroc.exe $(RELEASE_DIR)/vantroc_$(VANTROC_VERSION)_windows_x86-64.exe
-	cd $(RELEASE_DIR) && sha256sum vantroc_* > SHA256SUMS && cat SHA256SUMS
+	cp COPYING $(RELEASE_DIR)/
+	cd $(RELEASE_DIR) && sha256sum vantroc_* COPYING > SHA256SUMS && cat SHA256SUMS
 
 # The house style: make format rewrites the C++ sources by .clang-format,
 # make format-check fails when one of them differs (CI runs it).

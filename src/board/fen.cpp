@@ -191,3 +191,35 @@ const char* position_set_fen(Position* position, const char* text) {
     position->in_check = position_in_check(position);
     return nullptr;
 }
+
+void position_to_fen(const Position* position, int fullmove, char* out) {
+    char* p = out;
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            int piece = position->board[rank * 8 + file];
+            if (piece == NO_PIECE) {
+                ++empty;
+                continue;
+            }
+            if (empty) *p++ = char('0' + empty);
+            empty = 0;
+            *p++ = PIECE_LETTERS[piece];
+        }
+        if (empty) *p++ = char('0' + empty);
+        if (rank) *p++ = '/';
+    }
+    *p++ = ' ';
+    *p++ = position->side == WHITE ? 'w' : 'b';
+    *p++ = ' ';
+    static const char CASTLING_LETTERS[] = "KQkq";
+    for (int i = 0; i < 4; ++i)
+        if (position->castling & (1 << i)) *p++ = CASTLING_LETTERS[i];
+    if (!position->castling) *p++ = '-';
+    *p++ = ' ';
+    if (position->ep_square) {
+        *p++ = char('a' + square_file(position->ep_square));
+        *p++ = char('1' + square_rank(position->ep_square));
+    } else *p++ = '-';
+    snprintf(p, POSITION_FEN_SIZE - size_t(p - out), " %d %d", position->fifty[position->ply], fullmove);
+}

@@ -2,6 +2,7 @@
 // totals, hash key and the per-ply undo history.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -130,6 +131,14 @@ Square square_from_text(const char* text);
 // rest is ignored). Returns nullptr on success, or a one-line message naming
 // what is wrong with the text; the position is then unusable and must be set again.
 const char* position_set_fen(Position* position, const char* text);
+
+// Room for the longest FEN position_to_fen writes, with its NUL.
+inline constexpr size_t POSITION_FEN_SIZE = 96;
+
+// Writes the position as FEN text (POSITION_FEN_SIZE bytes at most): the
+// placement, side, castling rights, en-passant square, the halfmove clock
+// of the fifty-move rule and the given fullmove number.
+void position_to_fen(const Position* position, int fullmove, char* out);
 
 // Whether the king of `side` is attacked by `xside`.
 int position_in_check(const Position* position);
