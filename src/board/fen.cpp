@@ -212,9 +212,17 @@ void position_to_fen(const Position* position, int fullmove, char* out) {
     *p++ = ' ';
     *p++ = position->side == WHITE ? 'w' : 'b';
     *p++ = ' ';
+    // K, Q, k, q for the outermost rook on that side of the king (every
+    // standard position's), the rook's file letter for an inner one (X-FEN).
     static const char CASTLING_LETTERS[] = "KQkq";
-    for (int i = 0; i < 4; ++i)
-        if (position->castling & (1 << i)) *p++ = CASTLING_LETTERS[i];
+    for (int i = 0; i < 4; ++i) {
+        if (!(position->castling & (1 << i))) continue;
+        const Square rook = Square(position->castling_rook[i]);
+        const int colour = i >> 1;
+        const Bitboard rooks = position->pieces[colour == WHITE ? WHITE_ROOK : BLACK_ROOK] & (Bitboard(0xFF) << (56 * colour));
+        const Bitboard beyond = (i & 1) ? rooks & ((Bitboard(1) << rook) - 1) : rooks & ~((Bitboard(2) << rook) - 1);
+        *p++ = beyond ? char((colour == WHITE ? 'A' : 'a') + square_file(rook)) : CASTLING_LETTERS[i];
+    }
     if (!position->castling) *p++ = '-';
     *p++ = ' ';
     if (position->ep_square) {

@@ -118,6 +118,14 @@ TEST_F(PositionTest, FenCastlingFieldNamesTheRooks) {
             if (!(c.castling & (1 << r))) continue;
             EXPECT_EQ(q->castling_rook[r], c.rooks[r]) << c.fen << " right " << r;
         }
+        // The FEN written of it names the same rooks: KQkq for the outermost,
+        // a file letter for an inner one.
+        char written[POSITION_FEN_SIZE];
+        position_to_fen(q, 1, written);
+        ASSERT_EQ(position_set_fen(q, written), nullptr) << written;
+        EXPECT_EQ(q->castling, c.castling) << written;
+        for (int r = 0; r < 4; ++r)
+            if (c.castling & (1 << r)) EXPECT_EQ(q->castling_rook[r], c.rooks[r]) << written << " right " << r;
     }
     // The standard start position read with file letters is the start position.
     ASSERT_EQ(position_set_fen(q, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1"), nullptr);
