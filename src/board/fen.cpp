@@ -219,7 +219,8 @@ void position_to_fen(const Position* position, int fullmove, char* out) {
         if (!(position->castling & (1 << i))) continue;
         const Square rook = Square(position->castling_rook[i]);
         const int colour = i >> 1;
-        const Bitboard rooks = position->pieces[colour == WHITE ? WHITE_ROOK : BLACK_ROOK] & (Bitboard(0xFF) << (56 * colour));
+        const Bitboard rooks =
+            position->pieces[colour == WHITE ? WHITE_ROOK : BLACK_ROOK] & (Bitboard(0xFF) << (56 * colour));
         const Bitboard beyond = (i & 1) ? rooks & ((Bitboard(1) << rook) - 1) : rooks & ~((Bitboard(2) << rook) - 1);
         *p++ = beyond ? char((colour == WHITE ? 'A' : 'a') + square_file(rook)) : CASTLING_LETTERS[i];
     }

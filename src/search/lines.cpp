@@ -113,14 +113,14 @@ static int search_line_extend(SearchThread* thread, Position* position, Move* li
         // The line cache's line from here, the table's move, the line shown
         // before from here, or the move to the position the table rates best.
         if (search_line_follow(position, line, &made, wanted,
-                               &thread->lines->pv_cache.entries[position->key % SEARCH_PV_CACHE_SIZE], cycle_allowed, ended))
+                               &thread->lines->pv_cache.entries[position->key % SEARCH_PV_CACHE_SIZE], cycle_allowed,
+                               ended))
             continue;
         if (*ended) break;
         if (search_line_add(position, line, &made, hash_stored_move(table, position->key), cycle_allowed, ended))
             continue;
         if (*ended) break;
-        if (search_line_add(position, line, &made, search_shown_move(thread, position), cycle_allowed, ended))
-            continue;
+        if (search_line_add(position, line, &made, search_shown_move(thread, position), cycle_allowed, ended)) continue;
         if (*ended) break;
         if (!search_line_add(position, line, &made, search_best_child(table, position), cycle_allowed, ended)) break;
     }
@@ -183,8 +183,7 @@ static int search_line_complete(SearchThread* thread, Position* position, Move* 
     for (;;) {
         made = search_line_extend(thread, position, line, made, wanted, cycle_allowed, &ended);
         if (made >= wanted || ended) break;
-        if (!search_line_add(position, line, &made, search_line_guess(thread, position), cycle_allowed, &ended))
-            break;
+        if (!search_line_add(position, line, &made, search_line_guess(thread, position), cycle_allowed, &ended)) break;
     }
     line[made] = MOVE_NULL;
     return made;
@@ -384,8 +383,9 @@ void search_collect_pv(SearchThread* thread, Position* position, RootMove* entry
 // mated.
 static bool search_root_mate_within(SearchMateSearch* mate, Position* position, Move m, int moves, bool winning) {
     if (!move_make(position, m)) return false;
-    bool proved = winning ? (search_is_mate(position) || (moves >= 2 && search_mate_proves(mate, position, 2 * moves - 2)))
-                          : search_mate_proves(mate, position, 2 * moves - 1);
+    bool proved = winning
+                      ? (search_is_mate(position) || (moves >= 2 && search_mate_proves(mate, position, 2 * moves - 2)))
+                      : search_mate_proves(mate, position, 2 * moves - 1);
     move_unmake(position);
     return proved;
 }

@@ -51,7 +51,8 @@ static char* search_format_pv_line(char* out, const RootMove* entry, int multipv
     out += sprintf(out, "depth %d seldepth %u ", entry->depth, entry->seldepth);
     if (search_score_showable(entry))
         out += sprintf(out, "score %s %d%s ", mate ? "mate" : "cp", mate ? entry->mate : entry->score, bound);
-    out += sprintf(out, "time %llu nodes %llu nps %llu hashfull %u pv ", now->time, now->nodes, now->nps, now->hashfull);
+    out +=
+        sprintf(out, "time %llu nodes %llu nps %llu hashfull %u pv ", now->time, now->nodes, now->nps, now->hashfull);
     move_to_text(entry->move, out);
     while (*out) ++out;
     *out++ = ' ';
