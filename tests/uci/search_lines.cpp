@@ -368,10 +368,14 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
             if (summary.bestmove != "0000") {
                 EXPECT_EQ(first_illegal_move(position, line->moves), "") << "illegal bestmove in " << position;
                 // The last line shown names the move played, and its second
-                // move is the reply the engine ponders on.
+                // move is the reply the engine ponders on (a line that ends
+                // at once, the move played repeating a position of the
+                // game, shows no reply, though the game goes on).
                 if (summary.pv_lines > 0) {
                     EXPECT_EQ(summary.last_pv_move, summary.bestmove) << position;
-                    if (!summary.ponder.empty()) {
+                    const bool ends_at_once =
+                        summary.last_pv_reply.empty() && move_repeats_a_position(position, summary.bestmove);
+                    if (!summary.ponder.empty() && !ends_at_once) {
                         EXPECT_EQ(summary.last_pv_reply, summary.ponder) << position;
                     }
                 }
@@ -404,6 +408,13 @@ void quit_cleanly(EngineProcess& engine) {
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
     EXPECT_EQ(engine.error_output(), "");
+}
+
+bool move_repeats_a_position(const std::string& position, const std::string& move) {
+    Position* p = position_new();
+    const bool repeats = set_position(p, position) && make_move_text(p, move) && position_repetition_count(p) > 0;
+    position_free(p);
+    return repeats;
 }
 
 int line_moves_through_repetition(const std::string& position, const std::vector<std::string>& moves) {
