@@ -368,13 +368,15 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
             if (summary.bestmove != "0000") {
                 EXPECT_EQ(first_illegal_move(position, line->moves), "") << "illegal bestmove in " << position;
                 // The last line shown names the move played, and its second
-                // move is the reply the engine ponders on (a line that ends
-                // at once, the move played repeating a position of the
-                // game, shows no reply, though the game goes on).
+                // move is the reply the engine ponders on (a line whose move
+                // or reply would repeat a position of the game ends at once,
+                // without the reply, though the game goes on).
                 if (summary.pv_lines > 0) {
                     EXPECT_EQ(summary.last_pv_move, summary.bestmove) << position;
                     const bool ends_at_once =
-                        summary.last_pv_reply.empty() && move_repeats_a_position(position, summary.bestmove);
+                        summary.last_pv_reply.empty() &&
+                        (moves_repeat_a_position(position, {summary.bestmove}) ||
+                         moves_repeat_a_position(position, {summary.bestmove, summary.ponder}));
                     if (!summary.ponder.empty() && !ends_at_once) {
                         EXPECT_EQ(summary.last_pv_reply, summary.ponder) << position;
                     }
@@ -410,9 +412,11 @@ void quit_cleanly(EngineProcess& engine) {
     EXPECT_EQ(engine.error_output(), "");
 }
 
-bool move_repeats_a_position(const std::string& position, const std::string& move) {
+bool moves_repeat_a_position(const std::string& position, const std::vector<std::string>& moves) {
     Position* p = position_new();
-    const bool repeats = set_position(p, position) && make_move_text(p, move) && position_repetition_count(p) > 0;
+    bool legal = set_position(p, position);
+    for (size_t k = 0; legal && k < moves.size(); ++k) legal = make_move_text(p, moves[k]);
+    const bool repeats = legal && position_repetition_count(p) > 0;
     position_free(p);
     return repeats;
 }
