@@ -373,10 +373,9 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
                 // without the reply, though the game goes on).
                 if (summary.pv_lines > 0) {
                     EXPECT_EQ(summary.last_pv_move, summary.bestmove) << position;
-                    const bool ends_at_once =
-                        summary.last_pv_reply.empty() &&
-                        (moves_repeat_a_position(position, {summary.bestmove}) ||
-                         moves_repeat_a_position(position, {summary.bestmove, summary.ponder}));
+                    const bool ends_at_once = summary.last_pv_reply.empty() &&
+                                              (moves_repeat_a_position(position, {summary.bestmove}) ||
+                                               moves_repeat_a_position(position, {summary.bestmove, summary.ponder}));
                     if (!summary.ponder.empty() && !ends_at_once) {
                         EXPECT_EQ(summary.last_pv_reply, summary.ponder) << position;
                     }
