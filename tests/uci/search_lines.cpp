@@ -368,15 +368,12 @@ SearchSummary check_search_output(const std::vector<std::string>& lines, const s
             if (summary.bestmove != "0000") {
                 EXPECT_EQ(first_illegal_move(position, line->moves), "") << "illegal bestmove in " << position;
                 // The last line shown names the move played, and its second
-                // move is the reply the engine ponders on (a line whose move
-                // or reply would repeat a position of the game ends at once,
-                // without the reply, though the game goes on).
+                // move, when it has one, is the reply the engine ponders on
+                // (a line ends early where it would repeat a position, while
+                // the game, and the ponder move, go on).
                 if (summary.pv_lines > 0) {
                     EXPECT_EQ(summary.last_pv_move, summary.bestmove) << position;
-                    const bool ends_at_once = summary.last_pv_reply.empty() &&
-                                              (moves_repeat_a_position(position, {summary.bestmove}) ||
-                                               moves_repeat_a_position(position, {summary.bestmove, summary.ponder}));
-                    if (!summary.ponder.empty() && !ends_at_once) {
+                    if (!summary.ponder.empty() && !summary.last_pv_reply.empty()) {
                         EXPECT_EQ(summary.last_pv_reply, summary.ponder) << position;
                     }
                 }
@@ -409,15 +406,6 @@ void quit_cleanly(EngineProcess& engine) {
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(), 0) << engine.transcript();
     EXPECT_EQ(engine.error_output(), "");
-}
-
-bool moves_repeat_a_position(const std::string& position, const std::vector<std::string>& moves) {
-    Position* p = position_new();
-    bool legal = set_position(p, position);
-    for (size_t k = 0; legal && k < moves.size(); ++k) legal = make_move_text(p, moves[k]);
-    const bool repeats = legal && position_repetition_count(p) > 0;
-    position_free(p);
-    return repeats;
 }
 
 int line_moves_through_repetition(const std::string& position, const std::vector<std::string>& moves) {

@@ -42,10 +42,6 @@ std::string first_illegal_move(const std::string& position, const std::vector<st
 // turn from the position (a position command's text).
 int line_moves_through_repetition(const std::string& position, const std::vector<std::string>& moves);
 
-// Whether the moves, played in turn from the position (a position command's
-// text), reach a position that occurred before in the game or the moves.
-bool moves_repeat_a_position(const std::string& position, const std::vector<std::string>& moves);
-
 // How many moves of the line give check, played in turn from the position
 // (a position command's text); the count stops at the first illegal move.
 int checks_in_line(const std::string& position, const std::vector<std::string>& moves);
