@@ -81,10 +81,9 @@ void search_print_pv_lines(const SearchThread* thread, RootMoveList* root) {
     char* out = buffer;
     int printed = 0;
     for (uint32_t j = 0; j < root->pv_count && j < SEARCH_MAX_MULTIPV; ++j) {
-        // Lines not yet searched have no score to show, nor lines whose
-        // score is no evaluation; the first line, the move to play, is
-        // shown without one.
-        if (root->moves[j].depth == 0 || (j > 0 && !search_score_showable(&root->moves[j]))) continue;
+        // Lines not yet searched have no score to show; a line whose score
+        // is no evaluation is shown without one.
+        if (root->moves[j].depth == 0) continue;
         if (++printed == 1) root->shown_first = root->moves[j].move;
         out = search_format_pv_line(out, &root->moves[j], root->pv_count == 1 ? 0 : printed, &now);
         root->moves[j].reported = true;

@@ -18,7 +18,7 @@ struct SearchLine {
     int multipv = 0;                 // PV: 0 when the line has no multipv field
     int score = 0;                   // PV and NO_MOVE: centipawns, or N of "mate N"
     bool mate = false;               // PV and NO_MOVE: the score is "mate N"
-    bool scored = true;              // PV: the line has a score (the first line may have none)
+    bool scored = true;              // PV: the line has a score (none where it is no evaluation)
     int seldepth = 0;                // PV
     std::string bound;               // PV: "", "lowerbound" or "upperbound"
     uint64_t nodes = 0;              // PV and TIME
@@ -81,8 +81,7 @@ struct SearchSummary {
 // scores only in the last group of an iteration, every pv and the bestmove
 // legal in `position`, every "score mate N" line ending in checkmate with N
 // its length in moves (negative when the side to move is mated), a
-// centipawn score (exact or a bound) within the evaluation's range, a line
-// without a score only first, and no line going on past a position that
+// centipawn score (exact or a bound) within the evaluation's range, and no line going on past a position that
 // repeats one of the line or of the game. Failures are reported through gtest.
 SearchSummary check_search_output(const std::vector<std::string>& lines, const std::string& position, size_t pv_count);
 
