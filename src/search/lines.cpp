@@ -362,9 +362,10 @@ void search_collect_pv(SearchThread* thread, Position* position, RootMove* entry
         made = mate_score ? search_line_extend(thread, position, entry->pv, made, SEARCH_MAX_PV, false, &ended)
                           : search_line_complete(thread, position, entry->pv, made, wanted, cycle_allowed);
     entry->pv[made] = MOVE_NULL;
-    // 3. A mate's line ends in that mate, or shows no more than any other.
+    // 3. A mate's line ends in that mate, or shows no more than any other
+    //    (a root move that repeats a position ends its line at once).
     entry->mate = 0;
-    if (mate_score) {
+    if (mate_score && !(ended && made == 0)) {
         made = search_mate_finish(thread, position, entry->pv, made, winner);
         if (position->side != winner && search_is_mate(position)) {
             entry->mate = entry->score > 0 ? (made + 2) / 2 : -(made + 1) / 2;
@@ -395,8 +396,6 @@ void search_choose_mate(SearchThread* thread, Position* position, RootMoveList* 
     const RootMove& best = root->moves[0];
     if (best.depth == 0 || (best.score != SEARCH_MATE && best.score != -SEARCH_MATE)) return;
     const bool winning = best.score > 0;
-    const Move before_move = best.move;
-    const int before_mate = best.mate;
     // The table's moves come first in the mate search: they make its proofs
     // short. What it proves does not depend on them, only how soon.
     SearchMateSearch mate = {thread->shared->table, winning ? position->side : position->xside,
@@ -474,7 +473,7 @@ void search_choose_mate(SearchThread* thread, Position* position, RootMoveList* 
     RootMove* entry = &root->moves[0];
     const int moves = proved[chosen];
     move_make(position, entry->move);
-    if (moves > 0) {
+    if (moves > 0 && !search_line_repeats(position)) {
         mate.budget = SEARCH_MATE_LINE_NODES;
         const int plies = winning ? 2 * moves - 2 : 2 * moves - 1;
         int made = plies > 0 ? search_mate_line(&mate, position, entry->pv, 0, plies) : 0;
@@ -486,12 +485,12 @@ void search_choose_mate(SearchThread* thread, Position* position, RootMoveList* 
             for (; made > 0; --made) move_unmake(position);
             search_collect_pv(thread, position, entry, entry->depth);
         }
-    } else if (entry->mate == 0 || entry->move != before_move) {
-        if (entry->mate == 0) search_collect_pv(thread, position, entry, entry->depth);
+    } else if (entry->mate == 0 || search_line_repeats(position)) {
+        search_collect_pv(thread, position, entry, entry->depth);
     }
     move_unmake(position);
-    // 5. A line that changed is shown again.
-    if (entry->move != before_move || entry->mate != before_mate) entry->reported = false;
+    // 5. Its line is shown again.
+    entry->reported = false;
 }
 
 Move search_expected_reply(SearchThread* thread, Position* position, const RootMove* entry) {
