@@ -396,6 +396,7 @@ void search_choose_mate(SearchThread* thread, Position* position, RootMoveList* 
     const RootMove& best = root->moves[0];
     if (best.depth == 0 || (best.score != SEARCH_MATE && best.score != -SEARCH_MATE)) return;
     const bool winning = best.score > 0;
+    const RootMove before = best;
     // The table's moves come first in the mate search: they make its proofs
     // short. What it proves does not depend on them, only how soon.
     SearchMateSearch mate = {thread->shared->table, winning ? position->side : position->xside,
@@ -489,8 +490,13 @@ void search_choose_mate(SearchThread* thread, Position* position, RootMoveList* 
         search_collect_pv(thread, position, entry, entry->depth);
     }
     move_unmake(position);
-    // 5. Its line is shown again.
-    entry->reported = false;
+    // 5. A line that changed is shown again.
+    bool same = entry->move == before.move && entry->mate == before.mate;
+    for (int i = 0; same && i <= SEARCH_MAX_PV; ++i) {
+        same = entry->pv[i] == before.pv[i];
+        if (before.pv[i] == MOVE_NULL) break;
+    }
+    if (!same) entry->reported = false;
 }
 
 Move search_expected_reply(SearchThread* thread, Position* position, const RootMove* entry) {
